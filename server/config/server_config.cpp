@@ -1,0 +1,174 @@
+// Reads duelvane.toml's [server] section with toml++ and applies the command line's flags.
+#include "server/config/server_config.h"
+
+#include <toml++/toml.h>
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+namespace server {
+
+namespace {
+
+std::vector<int> intArray(const toml::node_view<const toml::node>& node,
+                          std::vector<int> fallback) {
+    const auto* array = node.as_array();
+    if (!array)
+        return fallback;
+    std::vector<int> out;
+    for (const auto& item : *array) {
+        if (auto v = item.value<int>())
+            out.push_back(*v);
+    }
+    return out;
+}
+
+std::filesystem::path relativeTo(const std::filesystem::path& base, const std::string& value) {
+    std::filesystem::path p(value);
+    return p.is_absolute() ? p : base / p;
+}
+
+void applyFile(ServerConfig& config, const std::filesystem::path& file) {
+    const toml::table root = toml::parse_file(file.string());
+    const auto section = root["server"];
+    const auto base = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    config.host = section["host"].value_or(config.host);
+    config.port = section["port"].value_or(config.port);
+    if (auto v = section["data"].value<std::string>())
+        config.data = relativeTo(base, *v);
+    config.db = section["db"].value_or(config.db);
+    config.operatorApi = section["operator_api"].value_or(config.operatorApi);
+    if (auto v = section["operator_ca"].value<std::string>(); v && !v->empty()) {
+        config.operatorCa = relativeTo(base, *v).string();
+    }
+    config.publicUrl = section["public_url"].value_or(config.publicUrl);
+    if (auto v = section["assets"].value<std::string>())
+        config.assets = relativeTo(base, *v);
+    config.threads = section["threads"].value_or(config.threads);
+    config.tokenHours = section["token_hours"].value_or(config.tokenHours);
+    config.acceptedScores = intArray(section["accepted_scores"], config.acceptedScores);
+    config.leagueThresholds = intArray(section["league_thresholds"], config.leagueThresholds);
+    config.leagueTop = section["league_top"].value_or(config.leagueTop);
+    config.archiveTop = section["archive_top"].value_or(config.archiveTop);
+    config.presenceSeconds = section["presence_seconds"].value_or(config.presenceSeconds);
+    config.loginLimit = section["login_limit"].value_or(config.loginLimit);
+    config.loginWindowSeconds = section["login_window_seconds"].value_or(config.loginWindowSeconds);
+    if (auto v = section["tls_cert"].value<std::string>(); v && !v->empty())
+        config.tlsCert = relativeTo(base, *v);
+    if (auto v = section["tls_key"].value<std::string>(); v && !v->empty())
+        config.tlsKey = relativeTo(base, *v);
+    config.bodyLimit = section["body_limit"].value_or(config.bodyLimit);
+}
+
+std::string check(const ServerConfig& c) {
+    if (c.port < 0 || c.port > 65535)
+        return "port must be 0 to 65535";
+    if (c.threads < 1 || c.threads > 256)
+        return "threads must be 1 to 256";
+    if (c.tokenHours < 1)
+        return "token_hours must be at least 1";
+    if (c.leagueThresholds.size() != 5)
+        return "league_thresholds needs five numbers (Bronze to Ruby)";
+    for (std::size_t i = 1; i < c.leagueThresholds.size(); ++i) {
+        if (c.leagueThresholds[i] <= c.leagueThresholds[i - 1])
+            return "league_thresholds must rise";
+    }
+    if (c.acceptedScores.empty())
+        return "accepted_scores needs at least one score";
+    if (c.presenceSeconds < 1)
+        return "presence_seconds must be at least 1";
+    if (c.loginLimit < 1 || c.loginWindowSeconds < 1)
+        return "login_limit and login_window_seconds must be positive";
+    if (!c.operatorApi.ends_with("/"))
+        return "operator_api must end in '/' (for example http://127.0.0.1:8481/api/)";
+    return {};
+}
+
+}  // namespace
+
+std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCode) {
+    CLI::App app{
+        "duelvane-server: the game backend (/v1/api/), its pictures and the realtime services"};
+    std::string configFile;
+    std::string host, data, db, operatorApi, operatorCa, publicUrl, assets, tlsCert, tlsKey;
+    int port = 0, threads = 0;
+    bool testClock = false;
+    app.add_option("--config", configFile, "settings file (default: ./duelvane.toml when present)");
+    app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
+    app.add_option("--port", port,
+                   "port to listen on; 0 picks a free one, named in the ready line");
+    app.add_option("--data", data, "data folder: the SQLite file and the token secret");
+    app.add_option(
+        "--db", db,
+        "store: sqlite:PATH, postgresql://URI or postgresql:KEYWORDS (default: SQLite in --data)");
+    app.add_option("--operator-api", operatorApi,
+                   "base address of the operator's API, ending in /api/");
+    app.add_option("--operator-ca", operatorCa, "CA file to verify an https operator API with");
+    app.add_option("--public-url", publicUrl,
+                   "base address of picture links (default: this listener)");
+    app.add_option("--assets", assets, "folder of the seeded catalogue and its pictures");
+    app.add_option("--threads", threads, "threads of the pool");
+    app.add_option("--tls-cert", tlsCert, "certificate chain (PEM): serve HTTPS and WSS");
+    app.add_option("--tls-key", tlsKey, "private key (PEM) of the certificate");
+    app.add_flag("--test-clock", testClock,
+                 "tests only: honour the X-Test-Now header as the request's clock");
+    app.footer(
+        "Settings come from the [server] section of duelvane.toml; flags override them. The token "
+        "signing\n"
+        "secret comes from DUELVANE_TOKEN_SECRET or from the file token-secret in the data "
+        "folder.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        exitCode = app.exit(e);
+        return std::nullopt;
+    }
+
+    ServerConfig config;
+    try {
+        if (!configFile.empty()) {
+            applyFile(config, configFile);
+        } else if (std::filesystem::exists("duelvane.toml")) {
+            applyFile(config, "duelvane.toml");
+        }
+    } catch (const toml::parse_error& e) {
+        std::cerr << "duelvane-server: cannot read "
+                  << (configFile.empty() ? "duelvane.toml" : configFile) << ": " << e.description()
+                  << " (line " << e.source().begin.line << ")\n";
+        exitCode = 2;
+        return std::nullopt;
+    }
+    if (app.count("--host"))
+        config.host = host;
+    if (app.count("--port"))
+        config.port = port;
+    if (app.count("--data"))
+        config.data = data;
+    if (app.count("--db"))
+        config.db = db;
+    if (app.count("--operator-api"))
+        config.operatorApi = operatorApi;
+    if (app.count("--operator-ca"))
+        config.operatorCa = operatorCa;
+    if (app.count("--public-url"))
+        config.publicUrl = publicUrl;
+    if (app.count("--assets"))
+        config.assets = assets;
+    if (app.count("--threads"))
+        config.threads = threads;
+    if (app.count("--tls-cert"))
+        config.tlsCert = tlsCert;
+    if (app.count("--tls-key"))
+        config.tlsKey = tlsKey;
+    config.testClock = testClock;
+
+    if (auto problem = check(config); !problem.empty()) {
+        std::cerr << "duelvane-server: " << problem << "\n";
+        exitCode = 2;
+        return std::nullopt;
+    }
+    return config;
+}
+
+}  // namespace server

@@ -1,0 +1,45 @@
+// The settings of duelvane-server: the [server] section of duelvane.toml, overridden by flags.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct ServerConfig {
+    std::string host = "127.0.0.1";
+    int port = 8480;  // 0 picks a free port; the ready line names it
+    std::filesystem::path data = "data/server";
+    // Empty: the SQLite file duelvane.db in the data folder. Otherwise "sqlite:PATH",
+    // "postgresql://..." (a libpq URI) or "postgresql:KEY=VALUE ..." (a libpq keyword string).
+    std::string db;
+    std::string operatorApi = "http://127.0.0.1:8481/api/";  // ends in "/api/"
+    std::string operatorCa;                                  // CA file for an https operator API
+    std::string publicUrl;  // base of picture addresses; empty: the listener's own address
+    std::filesystem::path assets = "assets";
+    int threads = 4;
+    int tokenHours = 12;
+    std::vector<int> acceptedScores{0, 75, 25};
+    // Points from which Bronze, Silver, Gold, Diamond and Ruby start, in that order.
+    std::vector<int> leagueThresholds{0, 300, 750, 1500, 3000};
+    int leagueTop = 10;   // top players in a current league
+    int archiveTop = 10;  // top players per tier in the archive
+    int presenceSeconds = 15;
+    int loginLimit = 10;          // sign-ins per address ...
+    int loginWindowSeconds = 60;  // ... in this many seconds
+    std::string tlsCert;
+    std::string tlsKey;
+    std::size_t bodyLimit = 64 * 1024;
+    // Honour the X-Test-Now header (seconds since the epoch) as the clock of that request. Tests
+    // only: it lets a request claim any time.
+    bool testClock = false;
+};
+
+// Parses the command line (and the file it names, or ./duelvane.toml when present). Returns the
+// settings, or nothing with exitCode set: 0 after --help, 2 after an error (already printed).
+std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCode);
+
+}  // namespace server

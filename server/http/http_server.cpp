@@ -1,0 +1,324 @@
+// The listener and its sessions on Beast: keep-alive HTTP, optional TLS, WebSocket hand-over.
+#include "server/http/http_server.h"
+
+#include "server/http/upgrade_registry.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// Everything a session needs from its listener; it outlives every session because the pool's
+// threads are joined before it goes.
+struct Shared {
+    HttpServerOptions options;
+    Router router;
+    UpgradeRegistry upgrades;
+};
+
+HttpRequest toPlain(const http::request<http::string_body>& req, const std::string& remote) {
+    HttpRequest out;
+    out.method = std::string(req.method_string());
+    out.target = std::string(req.target());
+    auto q = out.target.find('?');
+    out.path = out.target.substr(0, q);
+    if (q != std::string::npos)
+        out.query = out.target.substr(q + 1);
+    for (const auto& field : req) {
+        std::string name(field.name_string());
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        out.headers.emplace_back(std::move(name), std::string(field.value()));
+    }
+    out.body = req.body();
+    out.remoteAddress = remote;
+    return out;
+}
+
+http::response<http::string_body> toBeast(HttpResponse&& plain, unsigned version, bool keepAlive) {
+    http::response<http::string_body> res{static_cast<http::status>(plain.status), version};
+    res.set(http::field::server, "duelvane-server");
+    res.set(http::field::content_type, plain.contentType);
+    for (auto& [name, value] : plain.headers)
+        res.set(name, value);
+    res.keep_alive(keepAlive);
+    res.body() = std::move(plain.body);
+    res.prepare_payload();
+    return res;
+}
+
+std::string remoteOf(const tcp::socket& socket) {
+    beast::error_code ec;
+    auto endpoint = socket.remote_endpoint(ec);
+    return ec ? std::string() : endpoint.address().to_string();
+}
+
+// One connection. Stream is beast::tcp_stream or beast::ssl_stream<beast::tcp_stream>.
+template <class Stream>
+class Session : public std::enable_shared_from_this<Session<Stream>> {
+  public:
+    Session(Stream&& stream, Shared& shared, std::string remote)
+        : stream_(std::move(stream)), shared_(shared), remote_(std::move(remote)) {}
+
+    void run() {
+        if constexpr (isTls) {
+            lowest().expires_after(std::chrono::seconds(shared_.options.idleSeconds));
+            stream_.async_handshake(asio::ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code ec) {
+                                        if (!ec)
+                                            self->read();
+                                    });
+        } else {
+            read();
+        }
+    }
+
+  private:
+    static constexpr bool isTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    beast::tcp_stream& lowest() {
+        if constexpr (isTls) {
+            return beast::get_lowest_layer(stream_);
+        } else {
+            return stream_;
+        }
+    }
+
+    void read() {
+        parser_.emplace();
+        parser_->body_limit(shared_.options.bodyLimit);
+        lowest().expires_after(std::chrono::seconds(shared_.options.idleSeconds));
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                             self->onRead(ec);
+                         });
+    }
+
+    void onRead(beast::error_code ec) {
+        if (ec == http::error::end_of_stream)
+            return close();
+        if (ec == http::error::body_limit) {
+            return reply(
+                HttpResponse::json(413, R"({"success":false,"message":"Request body too large."})"),
+                11, false);
+        }
+        if (ec)
+            return;  // time-out, reset or garbage: drop the connection
+
+        auto& req = parser_->get();
+        if (beast::websocket::is_upgrade(req)) {
+            std::string path(req.target().substr(0, req.target().find('?')));
+            UpgradeRegistry::Entry entry;
+            if (shared_.upgrades.find(path, entry)) {
+                lowest().expires_never();
+                if constexpr (isTls) {
+                    if (entry.tls)
+                        return entry.tls(std::move(stream_), parser_->release());
+                } else {
+                    if (entry.plain)
+                        return entry.plain(std::move(stream_), parser_->release());
+                }
+            }
+            return reply(
+                HttpResponse::json(
+                    404, R"({"success":false,"message":"No WebSocket service at this path."})"),
+                req.version(), false);
+        }
+        const bool keepAlive = req.keep_alive();
+        const unsigned version = req.version();
+        HttpResponse response = shared_.router.dispatch(toPlain(req, remote_));
+        reply(std::move(response), version, keepAlive);
+    }
+
+    void reply(HttpResponse&& plain, unsigned version, bool keepAlive) {
+        auto res = std::make_shared<http::response<http::string_body>>(
+            toBeast(std::move(plain), version, keepAlive));
+        lowest().expires_after(std::chrono::seconds(shared_.options.idleSeconds));
+        http::async_write(
+            stream_, *res,
+            [self = this->shared_from_this(), res](beast::error_code ec, std::size_t) {
+                if (ec)
+                    return;
+                if (res->keep_alive()) {
+                    self->read();
+                } else {
+                    self->close();
+                }
+            });
+    }
+
+    void close() {
+        if constexpr (isTls) {
+            lowest().expires_after(std::chrono::seconds(5));
+            stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
+        } else {
+            beast::error_code ec;
+            stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        }
+    }
+
+    Stream stream_;
+    Shared& shared_;
+    std::string remote_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+};
+
+}  // namespace
+
+struct HttpServer::Impl {
+    Shared shared;
+    asio::io_context io;
+    tcp::acceptor acceptor{io};
+    std::optional<asio::ssl::context> ssl;
+    std::vector<std::thread> threads;
+    std::mutex stopMutex;
+    bool started = false;
+    bool stopped = false;
+    std::uint16_t port = 0;
+
+    void accept() {
+        acceptor.async_accept(
+            asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+                if (ec == asio::error::operation_aborted || !acceptor.is_open())
+                    return;
+                if (!ec) {
+                    std::string remote = remoteOf(socket);
+                    beast::tcp_stream stream(std::move(socket));
+                    if (ssl) {
+                        std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
+                            beast::ssl_stream<beast::tcp_stream>(std::move(stream), *ssl), shared,
+                            std::move(remote))
+                            ->run();
+                    } else {
+                        std::make_shared<Session<beast::tcp_stream>>(std::move(stream), shared,
+                                                                     std::move(remote))
+                            ->run();
+                    }
+                }
+                accept();
+            });
+    }
+};
+
+HttpServer::HttpServer(HttpServerOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->shared.options = std::move(options);
+    const auto& opts = impl_->shared.options;
+    if (opts.tlsCertFile.empty() != opts.tlsKeyFile.empty()) {
+        throw std::runtime_error(
+            "TLS needs both a certificate file and a key file (tls_cert and tls_key)");
+    }
+    if (!opts.tlsCertFile.empty()) {
+        impl_->ssl.emplace(asio::ssl::context::tls_server);
+        impl_->ssl->set_options(asio::ssl::context::default_workarounds |
+                                asio::ssl::context::no_sslv2 | asio::ssl::context::no_sslv3 |
+                                asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+        try {
+            impl_->ssl->use_certificate_chain_file(opts.tlsCertFile);
+            impl_->ssl->use_private_key_file(opts.tlsKeyFile, asio::ssl::context::pem);
+        } catch (const std::exception& e) {
+            throw std::runtime_error("cannot load the TLS certificate or key (" + opts.tlsCertFile +
+                                     ", " + opts.tlsKeyFile + "): " + e.what());
+        }
+    }
+    beast::error_code ec;
+    auto address = asio::ip::make_address(opts.host, ec);
+    if (ec)
+        throw std::runtime_error("not an IP address to listen on: " + opts.host);
+    tcp::endpoint endpoint(address, opts.port);
+    auto& acceptor = impl_->acceptor;
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec)
+        acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec)
+        acceptor.bind(endpoint, ec);
+    if (!ec)
+        acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        throw std::runtime_error("cannot listen on " + opts.host + ":" + std::to_string(opts.port) +
+                                 ": " + ec.message());
+    }
+    impl_->port = acceptor.local_endpoint().port();
+}
+
+HttpServer::~HttpServer() {
+    stop();
+}
+
+Router& HttpServer::router() {
+    return impl_->shared.router;
+}
+UpgradeRegistry& HttpServer::upgrades() {
+    return impl_->shared.upgrades;
+}
+asio::io_context& HttpServer::ioContext() {
+    return impl_->io;
+}
+
+void HttpServer::start() {
+    std::lock_guard lock(impl_->stopMutex);
+    if (impl_->started || impl_->stopped)
+        return;
+    impl_->started = true;
+    impl_->accept();
+    const int count = std::max(1, impl_->shared.options.threads);
+    for (int i = 0; i < count; ++i) {
+        impl_->threads.emplace_back([this] { impl_->io.run(); });
+    }
+}
+
+void HttpServer::stop() {
+    std::lock_guard lock(impl_->stopMutex);
+    if (impl_->stopped)
+        return;
+    impl_->stopped = true;
+    asio::post(impl_->io, [this] {
+        beast::error_code ec;
+        impl_->acceptor.close(ec);
+    });
+    impl_->io.stop();
+    for (auto& thread : impl_->threads)
+        thread.join();
+    impl_->threads.clear();
+}
+
+std::uint16_t HttpServer::port() const {
+    return impl_->port;
+}
+bool HttpServer::tls() const {
+    return impl_->ssl.has_value();
+}
+
+std::string HttpServer::baseUrl() const {
+    std::string host = impl_->shared.options.host;
+    if (host == "0.0.0.0")
+        host = "127.0.0.1";
+    if (host.find(':') != std::string::npos)
+        host = "[" + host + "]";
+    return std::string(tls() ? "https://" : "http://") + host + ":" + std::to_string(impl_->port);
+}
+
+}  // namespace server

@@ -1,0 +1,38 @@
+// Maps a method and an exact path (or a path prefix) to a handler of plain records.
+#pragma once
+
+#include "server/http/http_types.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+using RouteHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+class Router {
+  public:
+    // An exact path such as "/v1/api/cardlist"; methods is a list like {"GET", "POST"}.
+    void add(std::vector<std::string> methods, std::string path, RouteHandler handler);
+    // Every path that starts with prefix, such as "/media/cards/".
+    void addPrefix(std::vector<std::string> methods, std::string prefix, RouteHandler handler);
+    // The answer for paths that nothing serves; by default a JSON 404.
+    void setNotFound(RouteHandler handler);
+
+    // Runs the matching handler. A known path with another method answers 405, an unknown path the
+    // not-found handler. A handler that throws answers 500 without letting the error escape.
+    [[nodiscard]] HttpResponse dispatch(const HttpRequest& request) const;
+
+  private:
+    struct Route {
+        std::vector<std::string> methods;
+        std::string path;
+        bool prefix = false;
+        RouteHandler handler;
+    };
+    std::vector<Route> routes_;
+    RouteHandler notFound_;
+};
+
+}  // namespace server

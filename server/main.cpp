@@ -1,0 +1,56 @@
+// duelvane-server's entry point: settings, store, tokens, the listener, the services, SIGTERM.
+#include "server/auth/token_service.h"
+#include "server/config/server_config.h"
+#include "server/http/http_server.h"
+#include "server/http/upgrade_registry.h"
+
+#include <pthread.h>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv) {
+    int exitCode = 0;
+    auto config = server::parseServerConfig(argc, argv, exitCode);
+    if (!config)
+        return exitCode;
+
+    // SIGTERM and SIGINT are taken by sigwait below; blocking them before any thread starts keeps
+    // every pool thread from receiving them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        server::TokenService tokens(server::TokenService::loadOrCreateSecret(config->data),
+                                    std::chrono::hours(config->tokenHours));
+
+        server::HttpServerOptions options;
+        options.host = config->host;
+        options.port = static_cast<std::uint16_t>(config->port);
+        options.threads = config->threads;
+        options.tlsCertFile = config->tlsCert;
+        options.tlsKeyFile = config->tlsKey;
+        options.bodyLimit = config->bodyLimit;
+        server::HttpServer http(options);
+
+        // The realtime services register their WebSocket paths here, for example:
+        //   http.upgrades().addUpgrade("/rooms", plainHandler, tlsHandler);
+        // with access to http.ioContext() and tokens.
+
+        http.start();
+        std::printf("duelvane-server ready on %s\n", http.baseUrl().c_str());
+        std::fflush(stdout);
+
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        std::fprintf(stderr, "duelvane-server: stopping on signal %d\n", signal);
+        http.stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "duelvane-server: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
