@@ -22,17 +22,21 @@ std::map<std::string, SceneBuilder, std::less<>>& scene_table() {
 // Splits "Name#3" into "Name" and 3; a name without a valid suffix is the first of its name.
 std::pair<std::string_view, int> split_ordinal(std::string_view part) {
     auto hash = part.rfind('#');
-    if (hash == std::string_view::npos || hash + 1 >= part.size()) return {part, 1};
+    if (hash == std::string_view::npos || hash + 1 >= part.size())
+        return {part, 1};
     int n = 0;
     auto [p, ec] = std::from_chars(part.data() + hash + 1, part.data() + part.size(), n);
-    if (ec != std::errc() || p != part.data() + part.size() || n < 1) return {part, 1};
+    if (ec != std::errc() || p != part.data() + part.size() || n < 1)
+        return {part, 1};
     return {part.substr(0, hash), n};
 }
 
 Object* nth_named(const std::vector<Object*>& list, std::string_view name, int n) {
     for (Object* o : list) {
-        if (o->is_destroyed() || o->name() != name) continue;
-        if (--n == 0) return o;
+        if (o->is_destroyed() || o->name() != name)
+            continue;
+        if (--n == 0)
+            return o;
     }
     return nullptr;
 }
@@ -43,11 +47,14 @@ void register_scene(std::string name, SceneBuilder builder) {
     scene_table()[std::move(name)] = std::move(builder);
 }
 
-bool scene_registered(std::string_view name) { return scene_table().contains(name); }
+bool scene_registered(std::string_view name) {
+    return scene_table().contains(name);
+}
 
 std::vector<std::string> registered_scenes() {
     std::vector<std::string> out;
-    for (auto& [name, _] : scene_table()) out.push_back(name);
+    for (auto& [name, _] : scene_table())
+        out.push_back(name);
     return out;
 }
 
@@ -61,7 +68,8 @@ Engine::Engine()
 
 Engine::~Engine() {
     // Destroy everything with its hooks while the services still exist.
-    for (Object* r : std::vector<Object*>(roots_)) mark_destroyed(r);
+    for (Object* r : std::vector<Object*>(roots_))
+        mark_destroyed(r);
     flush_destroyed();
     tweens_->clear();
     scheduler_->stop_all();
@@ -76,7 +84,9 @@ Engine& Engine::current() {
     return *g_current;
 }
 
-Engine* Engine::current_or_null() { return g_current; }
+Engine* Engine::current_or_null() {
+    return g_current;
+}
 
 Object* Engine::create(std::string name, Object* parent) {
     std::uint32_t index;
@@ -113,13 +123,15 @@ Object* Engine::instantiate(const Template& t, Object* parent) {
 }
 
 Object* Engine::get(SlotId id) const {
-    if (id.index >= objects_.size()) return nullptr;
+    if (id.index >= objects_.size())
+        return nullptr;
     const ObjectSlot& s = objects_[id.index];
     return s.generation == id.generation ? s.object.get() : nullptr;
 }
 
 Behaviour* Engine::get_behaviour(SlotId id) const {
-    if (id.index >= behaviours_.size()) return nullptr;
+    if (id.index >= behaviours_.size())
+        return nullptr;
     const BehaviourSlot& s = behaviours_[id.index];
     return s.generation == id.generation ? s.behaviour : nullptr;
 }
@@ -131,7 +143,8 @@ Object* Engine::find(std::string_view path) const {
         auto slash = path.find('/');
         auto [name, n] = split_ordinal(path.substr(0, slash));
         cur = nth_named(*level, name, n);
-        if (!cur) return nullptr;
+        if (!cur)
+            return nullptr;
         level = &cur->children();
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     }
@@ -140,31 +153,40 @@ Object* Engine::find(std::string_view path) const {
 
 std::string Engine::path_of(const Object* o) const {
     std::vector<const Object*> chain;
-    for (; o; o = o->parent()) chain.push_back(o);
+    for (; o; o = o->parent())
+        chain.push_back(o);
     std::string out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const Object* x = *it;
         const auto& sib = x->parent() ? x->parent()->children() : roots_;
         int ordinal = 0;
         for (Object* s : sib) {
-            if (s->is_destroyed() || s->name() != x->name()) continue;
+            if (s->is_destroyed() || s->name() != x->name())
+                continue;
             ++ordinal;
-            if (s == x) break;
+            if (s == x)
+                break;
         }
-        if (!out.empty()) out += '/';
+        if (!out.empty())
+            out += '/';
         out += x->name();
-        if (ordinal > 1) out += '#' + std::to_string(ordinal);
+        if (ordinal > 1)
+            out += '#' + std::to_string(ordinal);
     }
     return out;
 }
 
-void Engine::begin_build() { ++build_depth_; }
+void Engine::begin_build() {
+    ++build_depth_;
+}
 
 void Engine::end_build() {
-    if (--build_depth_ > 0) return;
+    if (--build_depth_ > 0)
+        return;
     // Hooks may open new scopes and queue more; index loop over the growing list.
     for (std::size_t i = 0; i < pending_activation_.size(); ++i)
-        if (Behaviour* b = get_behaviour(pending_activation_[i])) activate(b);
+        if (Behaviour* b = get_behaviour(pending_activation_[i]))
+            activate(b);
     pending_activation_.clear();
 }
 
@@ -183,8 +205,10 @@ void Engine::register_behaviour(Behaviour* b) {
 }
 
 void Engine::request_activate(Behaviour* b) {
-    if (!b->id_.valid()) register_behaviour(b);
-    if (b->destroyed_ || !b->object_->active_in_hierarchy() || b->object_->is_destroyed()) return;
+    if (!b->id_.valid())
+        register_behaviour(b);
+    if (b->destroyed_ || !b->object_->active_in_hierarchy() || b->object_->is_destroyed())
+        return;
     if (build_depth_ > 0) {
         pending_activation_.push_back(b->id_);
         return;
@@ -193,7 +217,8 @@ void Engine::request_activate(Behaviour* b) {
 }
 
 void Engine::activate(Behaviour* b) {
-    if (b->destroyed_ || !b->object_->active_in_hierarchy()) return;
+    if (b->destroyed_ || !b->object_->active_in_hierarchy())
+        return;
     if (!b->created_) {
         b->created_ = true;
         b->on_create();
@@ -205,7 +230,8 @@ void Engine::activate(Behaviour* b) {
 }
 
 void Engine::mark_destroyed(Object* o) {
-    if (o->destroyed_) return;
+    if (o->destroyed_)
+        return;
     bool covered = o->parent_ && o->parent_->destroyed_;
     // Mark the whole subtree first, so the routines' cleanup below sees it as gone.
     std::vector<Object*> stack{o};
@@ -213,28 +239,36 @@ void Engine::mark_destroyed(Object* o) {
     while (!stack.empty()) {
         Object* x = stack.back();
         stack.pop_back();
-        if (x->destroyed_) continue;
+        if (x->destroyed_)
+            continue;
         x->destroyed_ = true;
         marked.push_back(x);
-        for (Object* c : x->children_) stack.push_back(c);
+        for (Object* c : x->children_)
+            stack.push_back(c);
     }
     for (Object* x : marked)
-        for (auto& b : x->behaviours_) b->stop_all_routines();
-    if (!covered) destroy_queue_.push_back(o);
+        for (auto& b : x->behaviours_)
+            b->stop_all_routines();
+    if (!covered)
+        destroy_queue_.push_back(o);
 }
 
 void Engine::mark_destroyed(Behaviour* b) {
-    if (b->destroyed_) return;
+    if (b->destroyed_)
+        return;
     b->destroyed_ = true;
     b->stop_all_routines();
     destroy_behaviour_queue_.push_back(b);
 }
 
-void Engine::add_root(Object* o) { roots_.push_back(o); }
+void Engine::add_root(Object* o) {
+    roots_.push_back(o);
+}
 
 void Engine::remove_root(Object* o) {
     auto it = std::find(roots_.begin(), roots_.end(), o);
-    if (it != roots_.end()) roots_.erase(it);
+    if (it != roots_.end())
+        roots_.erase(it);
 }
 
 void Engine::flush_destroyed() {
@@ -260,7 +294,8 @@ void Engine::flush_destroyed() {
                 b->on_destroy();
             }
         };
-        for (Behaviour* b : lone) hooks(b);
+        for (Behaviour* b : lone)
+            hooks(b);
         for (Object* o : objects) {
             std::vector<Object*> stack{o};
             while (!stack.empty()) {
@@ -270,7 +305,8 @@ void Engine::flush_destroyed() {
                     x->behaviours_[i]->destroyed_ = true;
                     hooks(x->behaviours_[i].get());
                 }
-                for (Object* c : x->children_) stack.push_back(c);
+                for (Object* c : x->children_)
+                    stack.push_back(c);
             }
         }
 
@@ -296,9 +332,11 @@ void Engine::flush_destroyed() {
 }
 
 void Engine::free_object(Object* o) {
-    for (Object* c : o->children_) free_object(c);
+    for (Object* c : o->children_)
+        free_object(c);
     for (auto& b : o->behaviours_) {
-        if (!b->id_.valid()) continue;
+        if (!b->id_.valid())
+            continue;
         behaviours_[b->id_.index].behaviour = nullptr;
         ++behaviours_[b->id_.index].generation;
         free_behaviours_.push_back(b->id_.index);
@@ -326,11 +364,13 @@ bool Engine::load_scene(std::string_view name) {
 
 void Engine::do_load_scene(const std::string& name) {
     for (Object* r : std::vector<Object*>(roots_))
-        if (!r->keep_) mark_destroyed(r);
+        if (!r->keep_)
+            mark_destroyed(r);
     flush_destroyed();
     scene_ = name;
     auto it = scene_table().find(name);
-    if (it == scene_table().end()) return;
+    if (it == scene_table().end())
+        return;
     SceneBuilder builder = it->second;  // the builder may register scenes
     begin_build();
     builder(*this);
@@ -340,7 +380,8 @@ void Engine::do_load_scene(const std::string& name) {
 void Engine::raise_pause(bool paused) {
     const std::size_t n = updating_.size();
     for (std::size_t i = 0; i < n; ++i)
-        if (updating_[i]->is_active_and_enabled()) updating_[i]->on_pause(paused);
+        if (updating_[i]->is_active_and_enabled())
+            updating_[i]->on_pause(paused);
     on_pause.invoke(paused);
 }
 
@@ -365,7 +406,8 @@ void Engine::run_frame(double dt) {
     }
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = updating_[i];
-        if (b->started_ && b->is_active_and_enabled()) b->on_update();
+        if (b->started_ && b->is_active_and_enabled())
+            b->on_update();
     }
 
     scheduler_->run_due(time_, frame_);
@@ -374,7 +416,8 @@ void Engine::run_frame(double dt) {
     n = updating_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = updating_[i];
-        if (b->started_ && b->is_active_and_enabled()) b->on_late_update();
+        if (b->started_ && b->is_active_and_enabled())
+            b->on_late_update();
     }
     after_update_.invoke();
 
@@ -386,7 +429,8 @@ void Engine::run_frame(double dt) {
     }
     in_frame_ = false;
 
-    if (renderer_) renderer_->render(*this);
+    if (renderer_)
+        renderer_->render(*this);
 }
 
 }  // namespace engine

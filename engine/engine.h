@@ -20,7 +20,7 @@ class Input;
 
 // Draws the object tree at the end of a frame (step 7). Headless runs have none.
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     virtual void render(Engine& engine) = 0;
 };
@@ -52,7 +52,7 @@ struct SceneRegistrar {
 //  7. render (nothing when there is no renderer).
 // Things added during a step first take part in that step on the next frame.
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -80,7 +80,8 @@ public:
     template <class T>
     std::vector<T*> find_all(bool include_inactive = true) const {
         std::vector<T*> out;
-        for (Object* r : roots_) r->get_all_in_children<T>(out, include_inactive);
+        for (Object* r : roots_)
+            r->get_all_in_children<T>(out, include_inactive);
         return out;
     }
 
@@ -101,7 +102,9 @@ public:
     ServicerId add_servicer(std::function<void()> fn) { return servicers_.add(std::move(fn)); }
     void remove_servicer(ServicerId id) { servicers_.remove(id); }
     // Step 5, after every on_late_update.
-    CallbackId add_after_update(std::function<void()> fn) { return after_update_.add(std::move(fn)); }
+    CallbackId add_after_update(std::function<void()> fn) {
+        return after_update_.add(std::move(fn));
+    }
     void remove_after_update(CallbackId id) { after_update_.remove(id); }
 
     void set_renderer(Renderer* r) { renderer_ = r; }
@@ -133,7 +136,7 @@ public:
     void add_root(Object* o);
     void remove_root(Object* o);
 
-private:
+  private:
     void register_behaviour(Behaviour* b);
     void activate(Behaviour* b);
     void flush_destroyed();
@@ -185,7 +188,8 @@ Ref<T>::Ref(const T* b) : id_(b ? b->id() : SlotId{}) {}
 template <class T>
 T* Ref<T>::get() const {
     Engine* e = Engine::current_or_null();
-    if (!e || !id_.valid()) return nullptr;
+    if (!e || !id_.valid())
+        return nullptr;
     return static_cast<T*>(e->get_behaviour(id_));
 }
 

@@ -14,21 +14,25 @@ template <class F>
 Behaviour* nearest(Object* o, F want) {
     for (; o; o = o->parent())
         for (auto& b : o->behaviours())
-            if (b->is_active_and_enabled() && want(*b)) return b.get();
+            if (b->is_active_and_enabled() && want(*b))
+                return b.get();
     return nullptr;
 }
 
 bool blocked(const Object& o) {
     for (const Object* x = &o; x; x = x->parent())
-        if (auto* g = x->get<OpacityGroup>(); g && !g->blocks_raycasts) return true;
+        if (auto* g = x->get<OpacityGroup>(); g && !g->blocks_raycasts)
+            return true;
     return false;
 }
 
 Object* hit_in(Object* o, Vec2 p) {
-    if (o->is_destroyed() || !o->active_in_hierarchy()) return nullptr;
+    if (o->is_destroyed() || !o->active_in_hierarchy())
+        return nullptr;
     // Later children draw on top, so they are hit first.
     for (std::size_t i = o->child_count(); i-- > 0;)
-        if (Object* h = hit_in(o->child(i), p)) return h;
+        if (Object* h = hit_in(o->child(i), p))
+            return h;
     auto* g = o->get<Graphic>();
     if (g && g->raycast_target && g->is_active_and_enabled() && o->canvas_rect().contains(p) &&
         !blocked(*o))
@@ -38,23 +42,34 @@ Object* hit_in(Object* o, Vec2 p) {
 
 }  // namespace
 
-void Input::pointer_down(Vec2 p) { queue_.push_back({Kind::Down, p, 0}); }
-void Input::pointer_move(Vec2 p) { queue_.push_back({Kind::Move, p, 0}); }
-void Input::pointer_up(Vec2 p) { queue_.push_back({Kind::Up, p, 0}); }
-void Input::wheel(Vec2 p, float steps) { queue_.push_back({Kind::Wheel, p, steps}); }
+void Input::pointer_down(Vec2 p) {
+    queue_.push_back({Kind::Down, p, 0});
+}
+void Input::pointer_move(Vec2 p) {
+    queue_.push_back({Kind::Move, p, 0});
+}
+void Input::pointer_up(Vec2 p) {
+    queue_.push_back({Kind::Up, p, 0});
+}
+void Input::wheel(Vec2 p, float steps) {
+    queue_.push_back({Kind::Wheel, p, steps});
+}
 
 Object* Input::hit_test(Vec2 p) const {
     const auto& roots = engine_.roots();
     for (std::size_t i = roots.size(); i-- > 0;)
-        if (Object* h = hit_in(roots[i], p)) return h;
+        if (Object* h = hit_in(roots[i], p))
+            return h;
     return nullptr;
 }
 
 void Input::deliver() {
-    if (queue_.empty()) return;
+    if (queue_.empty())
+        return;
     work_.clear();
     work_.swap(queue_);
-    for (const Event& e : work_) handle(e);
+    for (const Event& e : work_)
+        handle(e);
 }
 
 void Input::handle(const Event& e) {
@@ -76,17 +91,22 @@ void Input::handle(const Event& e) {
             Behaviour* press = nearest(hit, [](Behaviour& b) { return b.handles_click(); });
             press_target_ = press;
             drag_target_ = nullptr;
-            if (press) press->on_pointer_down(ev);
+            if (press)
+                press->on_pointer_down(ev);
             break;
         }
         case Kind::Move: {
-            if (!down_) break;
+            if (!down_)
+                break;
             last_pos_ = e.point;
             if (!dragging_) {
                 Vec2 d = e.point - press_pos_;
-                if (std::hypot(d.x, d.y) < drag_threshold) break;
-                Behaviour* drag = nearest(hit_.get(), [](Behaviour& b) { return b.handles_drag(); });
-                if (!drag) break;
+                if (std::hypot(d.x, d.y) < drag_threshold)
+                    break;
+                Behaviour* drag =
+                    nearest(hit_.get(), [](Behaviour& b) { return b.handles_drag(); });
+                if (!drag)
+                    break;
                 dragging_ = true;
                 drag_target_ = drag;
                 // A drag that starts on a button scrolls its list instead of pressing it.
@@ -96,23 +116,28 @@ void Input::handle(const Event& e) {
                 }
                 drag->on_begin_drag(ev);
             }
-            if (Behaviour* drag = drag_target_.get()) drag->on_drag(ev);
+            if (Behaviour* drag = drag_target_.get())
+                drag->on_drag(ev);
             break;
         }
         case Kind::Up: {
-            if (!down_) break;
+            if (!down_)
+                break;
             down_ = false;
             last_pos_ = e.point;
             if (dragging_) {
-                if (Behaviour* drag = drag_target_.get()) drag->on_end_drag(ev);
+                if (Behaviour* drag = drag_target_.get())
+                    drag->on_end_drag(ev);
             }
             if (Behaviour* press = press_target_.get()) {
                 press->on_pointer_up(ev);
                 Object* now = hit_test(e.point);
                 bool still_on = false;
                 for (Object* o = now; o; o = o->parent())
-                    if (o == &press->object()) still_on = true;
-                if (!dragging_ && still_on) press->on_pointer_click(ev);
+                    if (o == &press->object())
+                        still_on = true;
+                if (!dragging_ && still_on)
+                    press->on_pointer_click(ev);
             }
             dragging_ = false;
             press_target_ = nullptr;

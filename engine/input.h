@@ -15,8 +15,8 @@ class Engine;
 struct PointerEvent {
     Vec2 position;
     Vec2 press_position;
-    Vec2 delta;  // since the previous event of this gesture
-    float wheel = 0;  // wheel steps, positive away from the user
+    Vec2 delta;                // since the previous event of this gesture
+    float wheel = 0;           // wheel steps, positive away from the user
     Object* target = nullptr;  // the element that was hit
 };
 
@@ -26,7 +26,7 @@ struct PointerEvent {
 // pending press; up clicks the pressed element if no drag began and the pointer is still on it.
 // A wheel goes to the nearest element under the pointer that handles scrolling.
 class Input {
-public:
+  public:
     explicit Input(Engine& engine) : engine_(engine) {}
 
     void pointer_down(Vec2 canvas_point);
@@ -42,7 +42,7 @@ public:
 
     float drag_threshold = 10;  // canvas units a press may move and still be a press
 
-private:
+  private:
     enum class Kind : std::uint8_t { Down, Move, Up, Wheel };
     struct Event {
         Kind kind;

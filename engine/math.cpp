@@ -6,20 +6,26 @@
 namespace engine {
 namespace {
 int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 }  // namespace
 
 std::optional<Color> parse_html_color(std::string_view text) {
-    if (text.size() != 7 && text.size() != 9) return std::nullopt;
-    if (text[0] != '#') return std::nullopt;
+    if (text.size() != 7 && text.size() != 9)
+        return std::nullopt;
+    if (text[0] != '#')
+        return std::nullopt;
     int v[4] = {0, 0, 0, 255};
     for (std::size_t i = 1, k = 0; i < text.size(); i += 2, ++k) {
         int hi = hex_digit(text[i]), lo = hex_digit(text[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
         v[k] = hi * 16 + lo;
     }
     return Color::rgba8(v[0], v[1], v[2], v[3]);

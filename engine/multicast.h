@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <utility>
-#include <deque>
 
 namespace engine {
 
@@ -17,7 +17,7 @@ using CallbackId = std::uint64_t;
 // moved while it runs.
 template <class... Args>
 class Multicast {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
 
     CallbackId add(Handler h) {
@@ -59,7 +59,8 @@ public:
         ++depth_;
         const std::size_t n = entries_.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (!entries_[i].alive) continue;
+            if (!entries_[i].alive)
+                continue;
             CallbackId saved = running_id_;
             running_id_ = entries_[i].id;
             // A deque keeps the running handler in place when a handler adds others, and a removed
@@ -73,7 +74,7 @@ public:
 
     void operator()(Args... args) { invoke(args...); }
 
-private:
+  private:
     struct Entry {
         CallbackId id;
         Handler handler;
@@ -81,7 +82,8 @@ private:
     };
 
     void compact() {
-        if (depth_ > 0 || holes_ == 0) return;
+        if (depth_ > 0 || holes_ == 0)
+            return;
         std::erase_if(entries_, [](const Entry& e) { return !e.alive; });
         holes_ = 0;
     }

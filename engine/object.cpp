@@ -12,18 +12,23 @@ ObjectRef::ObjectRef(const Object* o) : id_(o ? o->id() : SlotId{}) {}
 
 Object* ObjectRef::get() const {
     Engine* e = Engine::current_or_null();
-    if (!e || !id_.valid()) return nullptr;
+    if (!e || !id_.valid())
+        return nullptr;
     return e->get(id_);
 }
 
 // ---- Behaviour ----
 
-Engine& Behaviour::engine() const { return object_->engine(); }
+Engine& Behaviour::engine() const {
+    return object_->engine();
+}
 
 void Behaviour::set_enabled(bool on) {
-    if (enabled_ == on) return;
+    if (enabled_ == on)
+        return;
     enabled_ = on;
-    if (destroyed_ || !object_->active_in_hierarchy()) return;
+    if (destroyed_ || !object_->active_in_hierarchy())
+        return;
     if (on) {
         object_->engine().request_activate(this);
     } else if (enable_fired_) {
@@ -54,7 +59,9 @@ RoutineRef Behaviour::call_after(double seconds, std::function<void()> action) {
     return engine().scheduler().call_after(seconds, std::move(action), id_);
 }
 
-bool Behaviour::is_running(RoutineRef r) const { return engine().scheduler().running(r); }
+bool Behaviour::is_running(RoutineRef r) const {
+    return engine().scheduler().running(r);
+}
 
 void Behaviour::stop_routine(RoutineRef r) {
     for (auto& mine : routines_)
@@ -66,13 +73,16 @@ void Behaviour::stop_routine(RoutineRef r) {
 
 void Behaviour::stop_all_routines() {
     // Stopping runs the routines' cleanup, which may start or stop others: work on a copy.
-    if (routines_.empty()) return;
+    if (routines_.empty())
+        return;
     std::vector<RoutineRef> copy = routines_;
-    for (auto r : copy) engine().scheduler().stop(r);
+    for (auto r : copy)
+        engine().scheduler().stop(r);
 }
 
 void Behaviour::destroy() {
-    if (destroyed_) return;
+    if (destroyed_)
+        return;
     engine().mark_destroyed(this);
 }
 
@@ -88,18 +98,21 @@ void Object::attach(std::unique_ptr<Behaviour> b) {
 }
 
 void Object::set_active(bool on) {
-    if (active_self_ == on) return;
+    if (active_self_ == on)
+        return;
     active_self_ = on;
     refresh_active(parent_ ? parent_->active_in_hierarchy_ : true);
 }
 
 void Object::refresh_active(bool parent_active) {
     bool now = parent_active && active_self_ && !destroyed_;
-    if (now == active_in_hierarchy_) return;
+    if (now == active_in_hierarchy_)
+        return;
     active_in_hierarchy_ = now;
     if (now) {
         for (auto& b : behaviours_)
-            if (!b->destroyed_) engine_->request_activate(b.get());
+            if (!b->destroyed_)
+                engine_->request_activate(b.get());
     } else {
         for (auto& b : behaviours_) {
             b->stop_all_routines();
@@ -110,11 +123,13 @@ void Object::refresh_active(bool parent_active) {
         }
     }
     // Index loop: a hook above may reorder or add children.
-    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refresh_active(now);
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        children_[i]->refresh_active(now);
 }
 
 void Object::set_parent(Object* parent) {
-    if (parent == parent_ || parent == this) return;
+    if (parent == parent_ || parent == this)
+        return;
     for (Object* p = parent; p; p = p->parent_)
         if (p == this) {
             log_error("set_parent: \"" + name_ + "\" cannot become a child of its own descendant");
@@ -141,15 +156,20 @@ int Object::sibling_index() const {
 }
 
 void Object::set_sibling_index(int i) {
-    if (!parent_) return;
+    if (!parent_)
+        return;
     auto& sib = parent_->children_;
     sib.erase(std::find(sib.begin(), sib.end(), this));
     i = std::clamp(i, 0, static_cast<int>(sib.size()));
     sib.insert(sib.begin() + i, this);
 }
 
-void Object::set_as_last_sibling() { set_sibling_index(1 << 30); }
-void Object::set_as_first_sibling() { set_sibling_index(0); }
+void Object::set_as_last_sibling() {
+    set_sibling_index(1 << 30);
+}
+void Object::set_as_first_sibling() {
+    set_sibling_index(0);
+}
 
 Object* Object::find(std::string_view path) const {
     const Object* cur = this;
@@ -169,18 +189,21 @@ Object* Object::find(std::string_view path) const {
 }
 
 void Object::destroy() {
-    if (destroyed_) return;
+    if (destroyed_)
+        return;
     engine_->mark_destroyed(this);
 }
 
 void Object::keep_across_scenes() {
     Object* root = this;
-    while (root->parent_) root = root->parent_;
+    while (root->parent_)
+        root = root->parent_;
     root->keep_ = true;
 }
 
 void Object::stop_all_routines() {
-    for (auto& b : behaviours_) b->stop_all_routines();
+    for (auto& b : behaviours_)
+        b->stop_all_routines();
 }
 
 // ---- Rectangle transform resolution ----
@@ -197,7 +220,10 @@ struct Frame {
 };
 
 Frame root_frame() {
-    return {{kCanvasWidth * 0.5f, kCanvasHeight * 0.5f}, 1, {kCanvasWidth, kCanvasHeight}, {0.5f, 0.5f}};
+    return {{kCanvasWidth * 0.5f, kCanvasHeight * 0.5f},
+            1,
+            {kCanvasWidth, kCanvasHeight},
+            {0.5f, 0.5f}};
 }
 
 Vec2 resolved_size(const RectTransform& r, Vec2 parent_size) {
@@ -219,16 +245,23 @@ Frame child_frame(const Frame& parent, const RectTransform& r) {
 }
 
 Frame frame_of(const Object* o) {
-    if (!o) return root_frame();
+    if (!o)
+        return root_frame();
     return child_frame(frame_of(o->parent()), o->rect());
 }
 
-Vec2 parent_size(const Object* o) { return o->parent() ? o->parent()->size() : Vec2{kCanvasWidth, kCanvasHeight}; }
-Vec2 parent_pivot(const Object* o) { return o->parent() ? o->parent()->rect().pivot : Vec2{0.5f, 0.5f}; }
+Vec2 parent_size(const Object* o) {
+    return o->parent() ? o->parent()->size() : Vec2{kCanvasWidth, kCanvasHeight};
+}
+Vec2 parent_pivot(const Object* o) {
+    return o->parent() ? o->parent()->rect().pivot : Vec2{0.5f, 0.5f};
+}
 
 }  // namespace
 
-Vec2 Object::size() const { return resolved_size(rect_, parent_size(this)); }
+Vec2 Object::size() const {
+    return resolved_size(rect_, parent_size(this));
+}
 
 void Object::set_size(Vec2 s) {
     Vec2 ps = parent_size(this);

@@ -35,7 +35,7 @@ struct RectTransform {
 
 // A weak handle to an object: get() gives nullptr once the object is destroyed.
 class ObjectRef {
-public:
+  public:
     ObjectRef() = default;
     ObjectRef(const Object* o);  // NOLINT: a handle is made from a pointer wherever one is kept
     Object* get() const;
@@ -44,14 +44,14 @@ public:
     SlotId id() const { return id_; }
     friend bool operator==(const ObjectRef&, const ObjectRef&) = default;
 
-private:
+  private:
     SlotId id_;
 };
 
 // A weak handle to a behaviour of type T: get() gives nullptr once it (or its object) is gone.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(const T* b);  // NOLINT: as ObjectRef
     T* get() const;
@@ -59,7 +59,7 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     SlotId id() const { return id_; }
 
-private:
+  private:
     SlotId id_;
 };
 
@@ -73,7 +73,7 @@ private:
 // on_disable    when it stops being active and enabled;
 // on_destroy    when it is destroyed (at the end of the frame), if on_create ran.
 class Behaviour {
-public:
+  public:
     Behaviour() = default;
     virtual ~Behaviour() = default;
     Behaviour(const Behaviour&) = delete;
@@ -126,14 +126,14 @@ public:
     virtual void on_end_drag(const PointerEvent&) {}
     virtual void on_scroll(const PointerEvent&) {}
 
-private:
+  private:
     friend class Engine;
     friend class Object;
     friend class Scheduler;
     Object* object_ = nullptr;
     SlotId id_;
     bool enabled_ = true;
-    bool created_ = false;    // on_create ran
+    bool created_ = false;       // on_create ran
     bool enable_fired_ = false;  // on_enable ran and on_disable has not yet
     bool started_ = false;
     bool destroyed_ = false;
@@ -146,7 +146,7 @@ private:
 using Template = std::function<Object*(Object* parent)>;
 
 class Object {
-public:
+  public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     ~Object();
@@ -180,7 +180,7 @@ public:
     const RectTransform& rect() const { return rect_; }
     Vec2 anchored_position() const { return rect_.anchored_position; }
     void set_anchored_position(Vec2 p) { rect_.anchored_position = p; }
-    Vec2 size() const;  // the resolved width and height in the parent's units
+    Vec2 size() const;      // the resolved width and height in the parent's units
     void set_size(Vec2 s);  // sets size_delta so that the resolved size is s
     float scale() const { return rect_.scale; }
     void set_scale(float s) { rect_.scale = s; }
@@ -212,7 +212,8 @@ public:
     T* get() const {
         for (auto& b : behaviours_)
             if (!b->destroyed_)
-                if (auto* t = dynamic_cast<T*>(b.get())) return t;
+                if (auto* t = dynamic_cast<T*>(b.get()))
+                    return t;
         return nullptr;
     }
     template <class T>
@@ -232,7 +233,7 @@ public:
 
     void stop_all_routines();
 
-private:
+  private:
     friend class Engine;
     Object(Engine& e, SlotId id, std::string name) : engine_(&e), id_(id), name_(std::move(name)) {}
     void attach(std::unique_ptr<Behaviour> b);
@@ -253,20 +254,26 @@ private:
 
 template <class T>
 T* Object::get_in_children(bool include_inactive) const {
-    if (destroyed_ || (!include_inactive && !active_in_hierarchy_)) return nullptr;
-    if (auto* t = get<T>()) return t;
+    if (destroyed_ || (!include_inactive && !active_in_hierarchy_))
+        return nullptr;
+    if (auto* t = get<T>())
+        return t;
     for (Object* c : children_)
-        if (auto* t = c->get_in_children<T>(include_inactive)) return t;
+        if (auto* t = c->get_in_children<T>(include_inactive))
+            return t;
     return nullptr;
 }
 
 template <class T>
 void Object::get_all_in_children(std::vector<T*>& out, bool include_inactive) const {
-    if (destroyed_ || (!include_inactive && !active_in_hierarchy_)) return;
+    if (destroyed_ || (!include_inactive && !active_in_hierarchy_))
+        return;
     for (auto& b : behaviours_)
         if (!b->destroyed_)
-            if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
-    for (Object* c : children_) c->get_all_in_children<T>(out, include_inactive);
+            if (auto* t = dynamic_cast<T*>(b.get()))
+                out.push_back(t);
+    for (Object* c : children_)
+        c->get_all_in_children<T>(out, include_inactive);
 }
 
 }  // namespace engine

@@ -37,7 +37,9 @@ void WaitUntil::await_suspend(Routine::Handle h) {
     h.promise().scheduler->suspend_until(h.promise().slot, std::move(condition));
 }
 
-Scheduler::~Scheduler() { stop_all(); }
+Scheduler::~Scheduler() {
+    stop_all();
+}
 
 std::uint32_t Scheduler::allocate(SlotId owner) {
     std::uint32_t index;
@@ -55,13 +57,15 @@ std::uint32_t Scheduler::allocate(SlotId owner) {
     s.logical_time = engine_.time();
     s.suspended_frame = engine_.frame_count();
     ++live_;
-    if (Behaviour* b = engine_.get_behaviour(owner)) b->routines_.push_back({SlotId{index, s.generation}});
+    if (Behaviour* b = engine_.get_behaviour(owner))
+        b->routines_.push_back({SlotId{index, s.generation}});
     return index;
 }
 
 RoutineRef Scheduler::start(Routine r, SlotId owner) {
     Routine::Handle h = r.release();
-    if (!h) return {};
+    if (!h)
+        return {};
     std::uint32_t index = allocate(owner);
     RoutineRef ref{SlotId{index, slots_[index].generation}};
     slots_[index].handle = h;
@@ -86,7 +90,8 @@ bool Scheduler::running(RoutineRef r) const {
 }
 
 void Scheduler::stop(RoutineRef r) {
-    if (!running(r)) return;
+    if (!running(r))
+        return;
     Slot& s = slots_[r.id.index];
     if (s.state == State::Running) {
         // It is on the stack right now: it ends when it next suspends or returns.
@@ -98,7 +103,8 @@ void Scheduler::stop(RoutineRef r) {
 
 void Scheduler::stop_all() {
     for (std::uint32_t i = 0; i < slots_.size(); ++i) {
-        if (slots_[i].state == State::Free) continue;
+        if (slots_[i].state == State::Free)
+            continue;
         if (slots_[i].state == State::Running)
             slots_[i].stop_requested = true;
         else
@@ -129,7 +135,8 @@ void Scheduler::release(std::uint32_t index) {
     }
     // Destroying the frame runs the destructors of the routine's locals, which may call back into
     // the scheduler; the slot is already free by then.
-    if (h) h.destroy();
+    if (h)
+        h.destroy();
 }
 
 void Scheduler::suspend_timed(std::uint32_t slot, double seconds) {
@@ -167,13 +174,16 @@ void Scheduler::resume(std::uint32_t index) {
     // A delayed call: its action runs once and the slot is done.
     std::function<void()> action = std::move(s.action);
     s.action = nullptr;
-    if (action) action();
-    if (slots_[index].state == State::Running) release(index);
+    if (action)
+        action();
+    if (slots_[index].state == State::Running)
+        release(index);
 }
 
 void Scheduler::after_resume(std::uint32_t index) {
     Slot& s = slots_[index];
-    if (s.handle.done() || s.stop_requested) release(index);
+    if (s.handle.done() || s.stop_requested)
+        release(index);
 }
 
 void Scheduler::run_due(double now, std::uint64_t frame) {
@@ -185,7 +195,8 @@ void Scheduler::run_due(double now, std::uint64_t frame) {
         std::pop_heap(timed_.begin(), timed_.end(), Later{});
         TimedEntry e = timed_.back();
         timed_.pop_back();
-        if (!current(e.slot, e.generation) || slots_[e.slot].state != State::Timed) continue;
+        if (!current(e.slot, e.generation) || slots_[e.slot].state != State::Timed)
+            continue;
         if (slots_[e.slot].suspended_frame >= frame)
             not_yet_.push_back(e);
         else
@@ -196,10 +207,12 @@ void Scheduler::run_due(double now, std::uint64_t frame) {
         std::push_heap(timed_.begin(), timed_.end(), Later{});
     }
     for (const TimedEntry& e : due_) {
-        if (!current(e.slot, e.generation) || slots_[e.slot].state != State::Timed) continue;
+        if (!current(e.slot, e.generation) || slots_[e.slot].state != State::Timed)
+            continue;
         Slot& s = slots_[e.slot];
         s.logical_time = e.deadline;
-        if (s.handle) s.handle.promise().overshoot = now - e.deadline;
+        if (s.handle)
+            s.handle.promise().overshoot = now - e.deadline;
         resume(e.slot);
     }
 
@@ -207,7 +220,8 @@ void Scheduler::run_due(double now, std::uint64_t frame) {
     frame_scratch_.clear();
     frame_scratch_.swap(frame_waiters_);
     for (auto [slot, gen] : frame_scratch_) {
-        if (!current(slot, gen) || slots_[slot].state != State::Frame) continue;
+        if (!current(slot, gen) || slots_[slot].state != State::Frame)
+            continue;
         if (slots_[slot].suspended_frame >= frame) {
             frame_waiters_.emplace_back(slot, gen);
             continue;
@@ -220,14 +234,17 @@ void Scheduler::run_due(double now, std::uint64_t frame) {
     std::size_t n = until_waiters_.size();
     for (std::size_t i = 0; i < n; ++i) {
         auto [slot, gen] = until_waiters_[i];
-        if (!current(slot, gen) || slots_[slot].state != State::Until) continue;
-        if (slots_[slot].suspended_frame >= frame) continue;
+        if (!current(slot, gen) || slots_[slot].state != State::Until)
+            continue;
+        if (slots_[slot].suspended_frame >= frame)
+            continue;
         bool ready = false;
         {
             std::function<bool()>& cond = slots_[slot].condition;
             ready = !cond || cond();
         }
-        if (!current(slot, gen) || slots_[slot].state != State::Until) continue;
+        if (!current(slot, gen) || slots_[slot].state != State::Until)
+            continue;
         if (ready) {
             slots_[slot].condition = nullptr;
             slots_[slot].logical_time = now;

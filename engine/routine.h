@@ -19,7 +19,7 @@ class Scheduler;
 // nothing until it is handed to Behaviour::start_routine, which runs it at once up to its first
 // co_await (so code before the first wait runs inside the start call).
 class Routine {
-public:
+  public:
     struct promise_type {
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -52,9 +52,10 @@ public:
     Handle release() { return std::exchange(h_, {}); }
     explicit operator bool() const { return static_cast<bool>(h_); }
 
-private:
+  private:
     void reset() {
-        if (h_) h_.destroy();
+        if (h_)
+            h_.destroy();
         h_ = {};
     }
     Handle h_;
@@ -98,7 +99,7 @@ struct RoutineRef {
 // Runs every routine and delayed call of one engine. Owners are behaviours, named by their slot;
 // a routine without an owner lives until it ends or is stopped.
 class Scheduler {
-public:
+  public:
     explicit Scheduler(Engine& engine) : engine_(engine) {}
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
@@ -121,7 +122,7 @@ public:
     void suspend_frame(std::uint32_t slot);
     void suspend_until(std::uint32_t slot, std::function<bool()> condition);
 
-private:
+  private:
     enum class State : std::uint8_t { Free, Running, Timed, Frame, Until };
     struct Slot {
         Routine::Handle handle;

@@ -12,21 +12,32 @@
 namespace engine {
 
 float apply_ease(Ease e, float t) {
-    if (t <= 0) return 0;
-    if (t >= 1) return 1;
+    if (t <= 0)
+        return 0;
+    if (t >= 1)
+        return 1;
     constexpr float pi = std::numbers::pi_v<float>;
     switch (e) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-        case Ease::InCubic: return t * t * t;
-        case Ease::OutCubic: return 1 - (1 - t) * (1 - t) * (1 - t);
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return 1 - (1 - t) * (1 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+        case Ease::InCubic:
+            return t * t * t;
+        case Ease::OutCubic:
+            return 1 - (1 - t) * (1 - t) * (1 - t);
         case Ease::InOutCubic:
             return t < 0.5f ? 4 * t * t * t : 1 - 4 * (1 - t) * (1 - t) * (1 - t);
-        case Ease::InSine: return 1 - std::cos(t * pi / 2);
-        case Ease::OutSine: return std::sin(t * pi / 2);
-        case Ease::InOutSine: return -(std::cos(pi * t) - 1) / 2;
+        case Ease::InSine:
+            return 1 - std::cos(t * pi / 2);
+        case Ease::OutSine:
+            return std::sin(t * pi / 2);
+        case Ease::InOutSine:
+            return -(std::cos(pi * t) - 1) / 2;
         case Ease::OutBack: {
             constexpr float c1 = 1.70158f, c3 = c1 + 1;
             float u = t - 1;
@@ -38,7 +49,9 @@ float apply_ease(Ease e, float t) {
 
 namespace {
 
-Graphic* graphic_of(Object& o) { return o.get<Graphic>(); }
+Graphic* graphic_of(Object& o) {
+    return o.get<Graphic>();
+}
 
 // Reads a property into v (up to four floats); false if the object lacks what it drives.
 bool read_property(Object& o, TweenProperty p, float* v) {
@@ -47,15 +60,21 @@ bool read_property(Object& o, TweenProperty p, float* v) {
             v[0] = o.rect().anchored_position.x;
             v[1] = o.rect().anchored_position.y;
             return true;
-        case TweenProperty::AnchoredX: v[0] = o.rect().anchored_position.x; return true;
-        case TweenProperty::AnchoredY: v[0] = o.rect().anchored_position.y; return true;
+        case TweenProperty::AnchoredX:
+            v[0] = o.rect().anchored_position.x;
+            return true;
+        case TweenProperty::AnchoredY:
+            v[0] = o.rect().anchored_position.y;
+            return true;
         case TweenProperty::LocalPosition: {
             Vec2 l = o.local_position();
             v[0] = l.x;
             v[1] = l.y;
             return true;
         }
-        case TweenProperty::Scale: v[0] = o.rect().scale; return true;
+        case TweenProperty::Scale:
+            v[0] = o.rect().scale;
+            return true;
         case TweenProperty::Color:
             if (Graphic* g = graphic_of(o)) {
                 v[0] = g->color.r, v[1] = g->color.g, v[2] = g->color.b, v[3] = g->color.a;
@@ -78,13 +97,24 @@ bool read_property(Object& o, TweenProperty p, float* v) {
 
 void write_property(Object& o, TweenProperty p, const float* v) {
     switch (p) {
-        case TweenProperty::AnchoredPosition: o.rect().anchored_position = {v[0], v[1]}; break;
-        case TweenProperty::AnchoredX: o.rect().anchored_position.x = v[0]; break;
-        case TweenProperty::AnchoredY: o.rect().anchored_position.y = v[0]; break;
-        case TweenProperty::LocalPosition: o.set_local_position({v[0], v[1]}); break;
-        case TweenProperty::Scale: o.rect().scale = v[0]; break;
+        case TweenProperty::AnchoredPosition:
+            o.rect().anchored_position = {v[0], v[1]};
+            break;
+        case TweenProperty::AnchoredX:
+            o.rect().anchored_position.x = v[0];
+            break;
+        case TweenProperty::AnchoredY:
+            o.rect().anchored_position.y = v[0];
+            break;
+        case TweenProperty::LocalPosition:
+            o.set_local_position({v[0], v[1]});
+            break;
+        case TweenProperty::Scale:
+            o.rect().scale = v[0];
+            break;
         case TweenProperty::Color:
-            if (Graphic* g = graphic_of(o)) g->color = {v[0], v[1], v[2], v[3]};
+            if (Graphic* g = graphic_of(o))
+                g->color = {v[0], v[1], v[2], v[3]};
             break;
         case TweenProperty::Opacity:
             if (auto* group = o.get<OpacityGroup>())
@@ -98,20 +128,26 @@ void write_property(Object& o, TweenProperty p, const float* v) {
 int components(TweenProperty p) {
     switch (p) {
         case TweenProperty::AnchoredPosition:
-        case TweenProperty::LocalPosition: return 2;
-        case TweenProperty::Color: return 4;
-        default: return 1;
+        case TweenProperty::LocalPosition:
+            return 2;
+        case TweenProperty::Color:
+            return 4;
+        default:
+            return 1;
     }
 }
 
-Tweens& runner() { return Engine::current().tweens(); }
+Tweens& runner() {
+    return Engine::current().tweens();
+}
 
 }  // namespace
 
 // ---- Tweens ----
 
 Tweens::Data* Tweens::data(SlotId id) {
-    if (!id.valid() || id.index >= pool_.size()) return nullptr;
+    if (!id.valid() || id.index >= pool_.size())
+        return nullptr;
     Data& d = pool_[id.index];
     return d.used && d.generation == id.generation ? &d : nullptr;
 }
@@ -151,17 +187,21 @@ SlotId Tweens::add_property(Object* o, TweenProperty p, const float* to, float d
     tw.ease = default_ease_;
     d.total = tw.duration;
     d.tweeners.push_back(std::move(tw));
-    if (!o) log_error("tween: no target object; the tween ends at once");
+    if (!o)
+        log_error("tween: no target object; the tween ends at once");
     return id;
 }
 
 bool Tweens::evaluate(Data& d, double t, bool backwards) {
     double et = backwards ? d.total - t : t;
     for (Tweener& tw : d.tweeners) {
-        if (tw.kind != Tweener::Kind::Property) continue;
-        if (tw.start > et + 1e-7) continue;
+        if (tw.kind != Tweener::Kind::Property)
+            continue;
+        if (tw.start > et + 1e-7)
+            continue;
         Object* o = engine_.get(tw.target);
-        if (!o || o->is_destroyed()) return false;
+        if (!o || o->is_destroyed())
+            return false;
         if (!tw.captured) {
             if (!read_property(*o, tw.property, tw.from)) {
                 log_error("tween: \"" + o->name() +
@@ -177,7 +217,8 @@ bool Tweens::evaluate(Data& d, double t, bool backwards) {
             std::copy(tw.to, tw.to + n, v);
         } else {
             float k = apply_ease(tw.ease, std::max(local, 0.0f));
-            for (int i = 0; i < n; ++i) v[i] = lerp(tw.from[i], tw.to[i], k);
+            for (int i = 0; i < n; ++i)
+                v[i] = lerp(tw.from[i], tw.to[i], k);
         }
         write_property(*o, tw.property, v);
     }
@@ -189,27 +230,33 @@ bool Tweens::fire_callbacks(SlotId id, double from, double to) {
     Data* d = data(id);
     for (std::size_t i = 0; d && i < d->tweeners.size(); ++i) {
         Tweener& tw = d->tweeners[i];
-        if (tw.kind != Tweener::Kind::Callback || !(tw.start > from && tw.start <= to + 1e-7)) continue;
+        if (tw.kind != Tweener::Kind::Callback || !(tw.start > from && tw.start <= to + 1e-7))
+            continue;
         std::function<void()> fn = tw.callback;
-        if (fn) fn();
+        if (fn)
+            fn();
         d = data(id);
-        if (!d || d->finished) return false;
+        if (!d || d->finished)
+            return false;
     }
     return d != nullptr;
 }
 
 void Tweens::finish(SlotId id, bool run_completion) {
     Data* d = data(id);
-    if (!d || d->finished) return;
+    if (!d || d->finished)
+        return;
     d->finished = true;
     std::function<void()> done = std::move(d->on_complete);
     d->on_complete = nullptr;
-    if (run_completion && done) done();
+    if (run_completion && done)
+        done();
 }
 
 void Tweens::complete_now(SlotId id) {
     Data* d = data(id);
-    if (!d || d->finished) return;
+    if (!d || d->finished)
+        return;
     bool backwards = false;
     if (d->loop_type == LoopType::Yoyo) {
         int last = d->loops < 0 ? d->loop_index : d->loops - 1;
@@ -220,7 +267,8 @@ void Tweens::complete_now(SlotId id) {
         finish(id, false);
         return;
     }
-    if (!backwards && !fire_callbacks(id, from, d->total)) return;
+    if (!backwards && !fire_callbacks(id, from, d->total))
+        return;
     finish(id, true);
 }
 
@@ -229,7 +277,8 @@ void Tweens::step(double dt) {
     for (std::size_t i = 0; i < n; ++i) {
         SlotId id = running_[i];
         Data* d = data(id);
-        if (!d || d->finished) continue;
+        if (!d || d->finished)
+            continue;
         double prev;
         if (!d->started) {
             d->started = true;
@@ -239,7 +288,8 @@ void Tweens::step(double dt) {
             prev = d->time;
             d->time += dt;
         }
-        if (d->time < 0) continue;
+        if (d->time < 0)
+            continue;
         // Loop ends carry their overshoot into the next loop, so endless loops keep time.
         while (true) {
             bool backwards = d->loop_type == LoopType::Yoyo && (d->loop_index % 2) == 1;
@@ -249,9 +299,11 @@ void Tweens::step(double dt) {
                 finish(id, false);
                 break;
             }
-            if (!backwards && !fire_callbacks(id, prev, t)) break;
+            if (!backwards && !fire_callbacks(id, prev, t))
+                break;
             d = data(id);
-            if (!d || d->finished || !loop_done) break;
+            if (!d || d->finished || !loop_done)
+                break;
             ++d->loop_index;
             if (d->loops >= 0 && d->loop_index >= d->loops) {
                 finish(id, true);
@@ -269,7 +321,8 @@ void Tweens::step(double dt) {
     std::size_t w = 0;
     for (std::size_t r = 0; r < running_.size(); ++r) {
         Data* d = data(running_[r]);
-        if (!d) continue;
+        if (!d)
+            continue;
         if (d->finished) {
             free(running_[r]);
             continue;
@@ -283,14 +336,16 @@ void Tweens::free(SlotId id) {
     Data& d = pool_[id.index];
     d.used = false;
     d.on_complete = nullptr;
-    for (auto& tw : d.tweeners) tw.callback = nullptr;
+    for (auto& tw : d.tweeners)
+        tw.callback = nullptr;
     ++d.generation;
     free_.push_back(id.index);
 }
 
 void Tweens::clear() {
     for (SlotId id : running_)
-        if (data(id)) free(id);
+        if (data(id))
+            free(id);
     running_.clear();
 }
 
@@ -299,7 +354,8 @@ int Tweens::kill(std::string_view identifier, bool complete) {
     for (std::size_t i = 0; i < running_.size(); ++i) {
         SlotId id = running_[i];
         Data* d = data(id);
-        if (!d || d->finished || d->nested || d->identifier != identifier) continue;
+        if (!d || d->finished || d->nested || d->identifier != identifier)
+            continue;
         ++count;
         if (complete)
             complete_now(id);
@@ -314,10 +370,12 @@ int Tweens::kill_target(SlotId object, bool complete) {
     for (std::size_t i = 0; i < running_.size(); ++i) {
         SlotId id = running_[i];
         Data* d = data(id);
-        if (!d || d->finished || d->nested) continue;
+        if (!d || d->finished || d->nested)
+            continue;
         bool hit = std::any_of(d->tweeners.begin(), d->tweeners.end(),
                                [&](const Tweener& tw) { return tw.target == object; });
-        if (!hit) continue;
+        if (!hit)
+            continue;
         ++count;
         if (complete)
             complete_now(id);
@@ -331,7 +389,8 @@ int Tweens::running() const {
     int n = 0;
     for (SlotId id : running_) {
         const Data& d = pool_[id.index];
-        if (d.used && d.generation == id.generation && !d.finished) ++n;
+        if (d.used && d.generation == id.generation && !d.finished)
+            ++n;
     }
     return n;
 }
@@ -350,12 +409,14 @@ Tween& Tween::ease(Ease e) {
 }
 
 Tween& Tween::on_complete(std::function<void()> fn) {
-    if (auto* d = runner().data(id_)) d->on_complete = std::move(fn);
+    if (auto* d = runner().data(id_))
+        d->on_complete = std::move(fn);
     return *this;
 }
 
 Tween& Tween::id(std::string identifier) {
-    if (auto* d = runner().data(id_)) d->identifier = std::move(identifier);
+    if (auto* d = runner().data(id_))
+        d->identifier = std::move(identifier);
     return *this;
 }
 
@@ -368,7 +429,8 @@ Tween& Tween::loops(int count, LoopType type) {
 }
 
 Tween& Tween::delay(float seconds) {
-    if (auto* d = runner().data(id_)) d->delay = seconds > 0 ? seconds : 0;
+    if (auto* d = runner().data(id_))
+        d->delay = seconds > 0 ? seconds : 0;
     return *this;
 }
 
@@ -378,9 +440,11 @@ Tween& Tween::delay(float seconds) {
 void Tweens::absorb(SlotId into, SlotId from, bool join) {
     Data* d = data(into);
     Data* other = data(from);
-    if (!d || !other || d == other || other->finished) return;
+    if (!d || !other || d == other || other->finished)
+        return;
     if (other->started) {
-        log_error("tween: a tween that already runs cannot join a sequence; add it when it is made");
+        log_error(
+            "tween: a tween that already runs cannot join a sequence; add it when it is made");
         return;
     }
     float at = join ? d->last_start : d->total;
@@ -471,13 +535,21 @@ Tween color(Object* o, Color to, float duration) {
 Tween opacity(Object* o, float to, float duration) {
     return Tween(runner().add_property(o, TweenProperty::Opacity, &to, duration));
 }
-Tween sequence() { return Tween(runner().create()); }
-int kill(std::string_view identifier, bool complete) { return runner().kill(identifier, complete); }
+Tween sequence() {
+    return Tween(runner().create());
+}
+int kill(std::string_view identifier, bool complete) {
+    return runner().kill(identifier, complete);
+}
 int kill_target(Object* o, bool complete) {
     return o ? runner().kill_target(o->id(), complete) : 0;
 }
-int running_count() { return runner().running(); }
-void set_default_ease(Ease e) { runner().default_ease_ = e; }
+int running_count() {
+    return runner().running();
+}
+void set_default_ease(Ease e) {
+    runner().default_ease_ = e;
+}
 
 }  // namespace tween
 

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <deque>
 #include <vector>
 
 #include "engine/math.h"
@@ -56,7 +56,7 @@ enum class LoopType : std::uint8_t { Restart, Yoyo };
 // A sequence is a tween made of steps: append() puts a tween after everything so far, join()
 // runs it beside the previous append, append_interval() waits, append_callback() calls.
 class Tween {
-public:
+  public:
     Tween() = default;
     explicit Tween(SlotId id) : id_(id) {}
 
@@ -77,7 +77,7 @@ public:
     bool active() const;
     SlotId handle() const { return id_; }
 
-private:
+  private:
     SlotId id_;
 };
 
@@ -100,7 +100,7 @@ void set_default_ease(Ease e);
 
 // The tween runner of one engine (Engine::tweens()).
 class Tweens {
-public:
+  public:
     explicit Tweens(Engine& engine) : engine_(engine) {}
 
     // Step 4, after the routines: advances every running tween by dt in creation order.
@@ -156,7 +156,7 @@ public:
 
     Ease default_ease_ = Ease::OutQuad;
 
-private:
+  private:
     Engine& engine_;
     std::deque<Data> pool_;  // a deque: callbacks may add tweens while a Data is in use
     std::vector<std::uint32_t> free_;

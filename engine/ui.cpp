@@ -12,9 +12,11 @@ namespace {
 std::atomic<std::uint64_t> g_picture_ids{0};
 
 bool tag_at(std::string_view s, std::size_t i, std::string_view tag) {
-    if (s.size() - i < tag.size()) return false;
+    if (s.size() - i < tag.size())
+        return false;
     for (std::size_t k = 0; k < tag.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(s[i + k])) != tag[k]) return false;
+        if (std::tolower(static_cast<unsigned char>(s[i + k])) != tag[k])
+            return false;
     return true;
 }
 
@@ -41,7 +43,8 @@ std::vector<TextRun> parse_bold_runs(std::string_view text) {
     std::string cur;
     bool bold = false;
     auto flush = [&] {
-        if (cur.empty()) return;
+        if (cur.empty())
+            return;
         if (!runs.empty() && runs.back().bold == bold)
             runs.back().text += cur;
         else
@@ -66,45 +69,56 @@ std::vector<TextRun> parse_bold_runs(std::string_view text) {
 }
 
 void Text::set_text(std::string t) {
-    if (t == text_) return;
+    if (t == text_)
+        return;
     text_ = std::move(t);
     runs_ = parse_bold_runs(text_);
 }
 
 std::string Text::plain_text() const {
     std::string out;
-    for (auto& r : runs_) out += r.text;
+    for (auto& r : runs_)
+        out += r.text;
     return out;
 }
 
 bool Button::is_interactable() const {
-    if (!interactable) return false;
+    if (!interactable)
+        return false;
     for (const Object* o = &object(); o; o = o->parent())
-        if (auto* g = o->get<OpacityGroup>(); g && !g->interactable) return false;
+        if (auto* g = o->get<OpacityGroup>(); g && !g->interactable)
+            return false;
     return true;
 }
 
 bool Button::press() {
-    if (!is_active_and_enabled() || !is_interactable()) return false;
+    if (!is_active_and_enabled() || !is_interactable())
+        return false;
     on_click.invoke();
     return true;
 }
 
 void Toggle::on_create() {
-    if (Object* g = graphic.get()) g->set_active(on_);
+    if (Object* g = graphic.get())
+        g->set_active(on_);
 }
 
 void Toggle::set_is_on(bool on, bool notify) {
-    if (on == on_) return;
+    if (on == on_)
+        return;
     on_ = on;
-    if (Object* g = graphic.get()) g->set_active(on_);
-    if (notify) on_value_changed.invoke(on_);
+    if (Object* g = graphic.get())
+        g->set_active(on_);
+    if (notify)
+        on_value_changed.invoke(on_);
 }
 
 bool Toggle::press() {
-    if (!is_active_and_enabled() || !interactable) return false;
+    if (!is_active_and_enabled() || !interactable)
+        return false;
     for (const Object* o = &object(); o; o = o->parent())
-        if (auto* g = o->get<OpacityGroup>(); g && !g->interactable) return false;
+        if (auto* g = o->get<OpacityGroup>(); g && !g->interactable)
+            return false;
     set_is_on(!on_);
     return true;
 }
@@ -112,7 +126,8 @@ bool Toggle::press() {
 float effective_alpha(const Object& o) {
     float a = 1;
     for (const Object* x = &o; x; x = x->parent())
-        if (auto* g = x->get<OpacityGroup>()) a *= g->alpha;
+        if (auto* g = x->get<OpacityGroup>())
+            a *= g->alpha;
     return a;
 }
 

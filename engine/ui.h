@@ -30,7 +30,7 @@ PictureRef picture_from_asset(std::string path);
 
 // Something drawn with a colour. raycast_target says whether pointer input hits it.
 class Graphic : public Behaviour {
-public:
+  public:
     Color color = Color::white();
     bool raycast_target = true;
 };
@@ -38,10 +38,10 @@ public:
 enum class FillMethod : std::uint8_t { None, Horizontal, Vertical, Radial };
 
 class Image : public Graphic {
-public:
+  public:
     PictureRef picture;  // none: a plain rectangle of the colour
     FillMethod fill_method = FillMethod::None;
-    float fill_amount = 1;  // 0 to 1, used when fill_method is not None
+    float fill_amount = 1;    // 0 to 1, used when fill_method is not None
     float corner_radius = 0;  // in canvas units; rounded panels
     bool preserve_aspect = false;
 };
@@ -57,11 +57,19 @@ struct TextRun {
 std::vector<TextRun> parse_bold_runs(std::string_view text);
 
 enum class TextAlign : std::uint8_t {
-    TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight
 };
 
 class Text : public Graphic {
-public:
+  public:
     Text() { raycast_target = false; }
     const std::string& text() const { return text_; }
     void set_text(std::string t);
@@ -75,14 +83,14 @@ public:
     TextAlign align = TextAlign::Center;
     bool wrap = true;
 
-private:
+  private:
     std::string text_;
     std::vector<TextRun> runs_;
 };
 
 // A button: press() runs every listener in order when the button is interactable and active.
 class Button : public Behaviour {
-public:
+  public:
     Multicast<> on_click;
     bool interactable = true;
     // Interactable here and in every opacity group above.
@@ -96,7 +104,7 @@ public:
 
 // An on/off switch; graphic (if set) is shown only while on.
 class Toggle : public Behaviour {
-public:
+  public:
     Multicast<bool> on_value_changed;
     bool interactable = true;
     ObjectRef graphic;
@@ -109,14 +117,14 @@ public:
     void on_pointer_click(const PointerEvent&) override { press(); }
     void on_create() override;
 
-private:
+  private:
     bool on_ = false;
 };
 
 // Fades a whole subtree (alpha multiplies down the tree) and can make it not interactable or
 // let pointer input through.
 class OpacityGroup : public Behaviour {
-public:
+  public:
     float alpha = 1;
     bool interactable = true;
     bool blocks_raycasts = true;

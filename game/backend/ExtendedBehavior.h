@@ -12,7 +12,7 @@ namespace game {
 // Player and UserProfileManager. Everything it starts runs as a routine of this behaviour, so it
 // ends when the object is destroyed or deactivated, or when its routines are stopped.
 class ExtendedBehavior : public engine::Behaviour {
-public:
+  public:
     // Runs action once, after `seconds` of game time, on the first frame at which that time has
     // passed. Every call is independent: a second call neither cancels nor replaces the first.
     // A time of 0 or less still runs the action on a later frame, never within this call. The

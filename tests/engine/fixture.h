@@ -10,11 +10,12 @@ namespace enginetest {
 inline constexpr double kFrame = 1.0 / 60.0;
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     engine::Engine eng;
 
     void frames(int n) {
-        for (int i = 0; i < n; ++i) eng.run_frame(kFrame);
+        for (int i = 0; i < n; ++i)
+            eng.run_frame(kFrame);
     }
     // Runs frames until `seconds` of game time have passed.
     void seconds(double s) { frames(static_cast<int>(s / kFrame + 0.5)); }

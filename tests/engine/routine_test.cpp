@@ -22,7 +22,7 @@ struct Recorder : Behaviour {
 };
 
 class RoutineTest : public EngineTest {
-protected:
+  protected:
     std::vector<std::string> log;
     Recorder* make(const char* name = "R") {
         Object* o = eng.create(name);
@@ -99,10 +99,18 @@ TEST_F(RoutineTest, DestroyDeactivateAndStopCancelButOtherTweensRunOn) {
         seconds(1);
         ASSERT_EQ(log.size(), 2u) << how;
         switch (how) {
-            case Destroy: o->destroy(); break;
-            case Deactivate: o->set_active(false); break;
-            case DeactivateParent: parent->set_active(false); break;
-            case StopAll: r->stop_all_routines(); break;
+            case Destroy:
+                o->destroy();
+                break;
+            case Deactivate:
+                o->set_active(false);
+                break;
+            case DeactivateParent:
+                parent->set_active(false);
+                break;
+            case StopAll:
+                r->stop_all_routines();
+                break;
         }
         seconds(3);
         EXPECT_EQ(log.size(), 2u) << how;
