@@ -1,0 +1,118 @@
+// The card catalogue's reply handling and look-up.
+#include "game/backend/AllCardsManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "game/match/GameSettings.h"
+
+namespace game {
+
+AllCardsManager* AllCardsManager::instance = nullptr;
+
+namespace {
+
+std::optional<int> ParseDecimal(std::string_view piece) {
+    int value = 0;
+    if (piece.empty()) {
+        return std::nullopt;
+    }
+    auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    if (ec != std::errc() || ptr != piece.data() + piece.size() || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<int> AllCardsManager::ConvertToSeconds(std::string_view text) {
+    const char* blanks = " \t\r\n";
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    std::size_t dot = text.find('.');
+    std::string_view minutesText = text.substr(0, dot);
+    std::optional<int> minutes = minutesText == "0" ? 0 : ParseDecimal(minutesText);
+    if (!minutes) {
+        return std::nullopt;
+    }
+    // A text without a point counts whole minutes; pieces after the second are ignored.
+    int seconds = 0;
+    if (dot != std::string_view::npos) {
+        std::string_view rest = text.substr(dot + 1);
+        std::optional<int> s = ParseDecimal(rest.substr(0, rest.find('.')));
+        if (!s) {
+            return std::nullopt;
+        }
+        seconds = *s;
+    }
+    return *minutes * 60 + seconds;
+}
+
+CardPtr AllCardsManager::GetCardById(std::int32_t cardId) const {
+    auto it = std::find_if(allCards.begin(), allCards.end(),
+                           [cardId](const CardPtr& c) { return c->CARD_ID == cardId; });
+    return it == allCards.end() ? nullptr : *it;
+}
+
+bool AllCardsManager::OnAllCardDataLoaded(const AllCardData& reply, GameSettings& settings) {
+    logos.clear();
+    cars.clear();
+    // The settings are taken before the success test. A timer text that does not convert keeps
+    // the old value rather than a zero that would end every match at once.
+    if (const auto& g = reply.data.global_game_setting) {
+        if (auto s = g->game_timer ? ConvertToSeconds(*g->game_timer) : std::nullopt) {
+            settings.gameTimer = static_cast<float>(*s);
+        }
+        if (auto s = g->round_timer ? ConvertToSeconds(*g->round_timer) : std::nullopt) {
+            settings.roundTimer = static_cast<float>(*s);
+        }
+        if (g->classic) {
+            settings.classicCardCount = *g->classic;
+        }
+        if (g->mini) {
+            settings.miniCardCount = *g->mini;
+        }
+    }
+    if (!reply.success) {
+        std::clog << "Failed GetAllCard\n";
+        return false;
+    }
+    for (const Card& card : reply.data.cards) {
+        if (GetCardById(card.id)) {
+            continue;
+        }
+        allCards.insert(allCards.begin(), std::make_shared<CardData>(ToCardData(card)));
+        logos.insert(logos.begin(), card.logo);
+        cars.insert(cars.begin(), card.image);
+    }
+    return true;
+}
+
+bool AllCardsManager::LoadFromFile(const std::string& path, GameSettings& settings,
+                                   std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) {
+            *error = "cannot read the card catalogue " + path;
+        }
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!OnAllCardDataLoaded(ReadAllCardData(text.str()), settings)) {
+        if (error) {
+            *error = "the card catalogue " + path + " is not a successful card-list reply";
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace game

@@ -1,0 +1,43 @@
+// The card catalogue: every card of the game, filled from the card-list reply.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/backend/AllCardData.h"
+#include "game/match/CardData.h"
+
+namespace game {
+
+class GameSettings;
+
+class AllCardsManager {
+  public:
+    static AllCardsManager* instance;
+
+    // The catalogue, newest cards first. The deal replaces it by a shuffled copy of itself.
+    std::vector<CardPtr> allCards;
+    // The logo and car-picture addresses of the cards added by the latest load, in the order of
+    // those cards at the front of allCards.
+    std::vector<std::string> logos;
+    std::vector<std::string> cars;
+
+    // The first card with that identifier, or none.
+    CardPtr GetCardById(std::int32_t cardId) const;
+
+    // Takes a card-list reply: overwrites the match settings from its global settings (also when
+    // the reply failed), then adds every card not yet held, each in front of the others. Returns
+    // the reply's success flag; a failed reply logs "Failed GetAllCard" and adds nothing.
+    bool OnAllCardDataLoaded(const AllCardData& reply, GameSettings& settings);
+
+    // Reads a card-list reply from a file, as the --catalogue flag does. Returns false with a
+    // message in *error when the file cannot be read or the reply failed.
+    bool LoadFromFile(const std::string& path, GameSettings& settings, std::string* error);
+
+    // Minutes and seconds written as "M.SS": the digits after the point count seconds, so "1.5"
+    // is 65 seconds. Text that is not of that form gives none.
+    static std::optional<int> ConvertToSeconds(std::string_view text);
+};
+
+}  // namespace game

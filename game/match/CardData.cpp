@@ -1,0 +1,92 @@
+// Text forms and display forms of card attributes.
+#include "game/match/CardData.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace game {
+
+float CardData::Value(int index) const {
+    switch (index) {
+        case game::PRICE:
+            return PRICE;
+        case game::MAX_RANGE:
+            return MAX_RANGE;
+        case game::CHARGE_TIME:
+            return CHARGE_TIME;
+        case game::BATTERY_CAPACITY:
+            return BATTERY_CAPACITY;
+        case game::POWER:
+            return POWER;
+        case game::BOOT_CAPACITY:
+            return BOOT_CAPACITY;
+        default:
+            return 0;
+    }
+}
+
+std::string TextForm(float value) {
+    // %g never uses the locale's group separators; the C locale keeps "." as the decimal point.
+    char buffer[32];
+    int n = std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(value));
+    std::string text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (text == "-0") {
+        text = "0";
+    }
+    return text;
+}
+
+float ReadTextForm(std::string_view text) {
+    float value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc()) {
+        return 0;
+    }
+    (void)ptr;
+    return value;
+}
+
+std::string DisplayChargeTime(std::string_view textForm) {
+    std::size_t dot = textForm.find('.');
+    if (dot == std::string_view::npos) {
+        return std::string(textForm) + "h";
+    }
+    std::string out(textForm.substr(0, dot));
+    out += "h ";
+    out += textForm.substr(dot + 1);
+    out += "'";
+    return out;
+}
+
+std::string DisplayForm(int index, std::string_view textForm) {
+    std::string text(textForm);
+    switch (index) {
+        case PRICE:
+            return "\u00a3" + text;
+        case CHARGE_TIME:
+            return DisplayChargeTime(textForm);
+        case BATTERY_CAPACITY:
+            return text + " kWh";
+        case POWER:
+            return text + " hp";
+        case BOOT_CAPACITY:
+            return text + " L";
+        default:
+            return text;
+    }
+}
+
+RoundResult CompareAttribute(std::string_view activeValue, std::string_view otherValue,
+                             bool isLower) {
+    float a = ReadTextForm(activeValue);
+    float b = ReadTextForm(otherValue);
+    if (a == b) {
+        return RoundResult::DRAW;
+    }
+    if (isLower) {
+        return a < b ? RoundResult::WIN : RoundResult::LOSS;
+    }
+    return a > b ? RoundResult::WIN : RoundResult::LOSS;
+}
+
+}  // namespace game
