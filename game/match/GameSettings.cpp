@@ -2,7 +2,8 @@
 #include "game/match/GameSettings.h"
 
 #include <toml++/toml.h>
-#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace game {
 
@@ -74,19 +75,20 @@ bool GameSettings::LoadFromText(const std::string& text, std::string* error) {
 }
 
 bool GameSettings::LoadFromFile(const std::string& path, std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        // Without a settings file the scene's values stand.
         return true;
     }
-    try {
-        toml::table root = toml::parse_file(path);
-        return Apply(*this, root, error);
-    } catch (const toml::parse_error& e) {
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!LoadFromText(text.str(), error)) {
         if (error) {
-            *error = path + ": " + std::string(e.description());
+            *error = path + ": " + *error;
         }
         return false;
     }
+    return true;
 }
 
 }  // namespace game
