@@ -1,8 +1,8 @@
 // Filling the card-list reply records from JSON, tolerant of missing and wrong-typed keys.
 #include "game/backend/AllCardData.h"
 
-#include <iostream>
 #include <nlohmann/json.hpp>
+#include "engine/log.h"
 
 namespace game {
 
@@ -11,7 +11,8 @@ namespace {
 using nlohmann::json;
 
 void LogWrongType(const char* key) {
-    std::clog << "card list: key \"" << key << "\" has the wrong type and reads as empty\n";
+    engine::log_error(std::string("card list: key \"") + key +
+                      "\" has the wrong type and reads as empty");
 }
 
 // Returns whether the key was present with a value of the right type.
@@ -86,7 +87,7 @@ AllCardData ReadAllCardData(std::string_view text) {
     AllCardData reply;
     json root = json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
-        std::clog << "card list: the reply is not a JSON object\n";
+        engine::log_error("card list: the reply is not a JSON object");
         return reply;
     }
     Read(root, "success", reply.success);

@@ -1,17 +1,63 @@
 // The card catalogue's reply handling and look-up.
 #include "game/backend/AllCardsManager.h"
+#include "engine/engine.h"
 
 #include <algorithm>
 #include <charconv>
 #include <fstream>
-#include <iostream>
 #include <sstream>
+#include "engine/log.h"
 
 #include "game/match/GameSettings.h"
+#include "game/shell/UIManager.h"
 
 namespace game {
 
 AllCardsManager* AllCardsManager::instance = nullptr;
+std::function<void(AllCardsManager&)> AllCardsManager::RequestCardList;
+
+void AllCardsManager::on_create() {
+    if (instance != nullptr && instance != this) {
+        // The first catalogue stays, with its cards.
+        destroy();
+        return;
+    }
+    instance = this;
+    object().keep_across_scenes();
+}
+
+void AllCardsManager::on_destroy() {
+    if (instance == this) {
+        instance = nullptr;
+    }
+}
+
+void AllCardsManager::LoadAllCard() {
+    UIManager* ui = UIManager::ins;
+    if (ui && ui->mainContainer) {
+        ui->mainContainer->set_active(false);
+    }
+    if (RequestCardList) {
+        RequestCardList(*this);
+    }
+    if (ui) {
+        ui->ShowHideLoading(true);
+    }
+    if (!RequestCardList) {
+        OnCardsReady();
+    }
+}
+
+void AllCardsManager::OnCardsReady() {
+    UIManager* ui = UIManager::ins;
+    if (!ui) {
+        return;
+    }
+    if (ui->mainContainer) {
+        ui->mainContainer->set_active(true);
+    }
+    ui->ShowHideLoading(false);
+}
 
 namespace {
 
@@ -81,7 +127,7 @@ bool AllCardsManager::OnAllCardDataLoaded(const AllCardData& reply, GameSettings
         }
     }
     if (!reply.success) {
-        std::clog << "Failed GetAllCard\n";
+        engine::log("Failed GetAllCard");
         return false;
     }
     for (const Card& card : reply.data.cards) {

@@ -2,19 +2,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/object.h"
 #include "game/backend/AllCardData.h"
+#include "game/backend/ExtendedBehavior.h"
 #include "game/match/CardData.h"
 
 namespace game {
 
 class GameSettings;
 
-class AllCardsManager {
+class AllCardsManager : public ExtendedBehavior {
   public:
     static AllCardsManager* instance;
+
+    // The template of one card face; set with the scene.
+    engine::Template cardTemplate;
 
     // The catalogue, newest cards first. The deal replaces it by a shuffled copy of itself.
     std::vector<CardPtr> allCards;
@@ -34,6 +40,17 @@ class AllCardsManager {
     // Reads a card-list reply from a file, as the --catalogue flag does. Returns false with a
     // message in *error when the file cannot be read or the reply failed.
     bool LoadFromFile(const std::string& path, GameSettings& settings, std::string* error);
+
+    // Loads the catalogue: hides the main screen and shows the loading indicator until the cards
+    // are in. The card-list request is the backend client's (RequestCardList); without one the
+    // catalogue keeps what it holds (from --catalogue) and the load completes at once.
+    void LoadAllCard();
+    static std::function<void(AllCardsManager&)> RequestCardList;
+    // The end of a load: the main screen shows and the loading indicator hides.
+    void OnCardsReady();
+
+    void on_create() override;
+    void on_destroy() override;
 
     // Minutes and seconds written as "M.SS": the digits after the point count seconds, so "1.5"
     // is 65 seconds. Text that is not of that form gives none.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ui.h"
 #include "game/match/MatchEnums.h"
 
 namespace game {
@@ -21,11 +22,10 @@ inline constexpr int POWER = 4;
 inline constexpr int BOOT_CAPACITY = 5;
 inline constexpr int kAttributeCount = 6;
 
-// A picture of a card. Until its download lands it holds only the address it comes from; the
-// renderer looks pictures up by that address.
+// A picture of a card: the address it is downloaded from, and the picture once it is in.
 struct CardPicture {
     std::string address;
-    bool loaded = false;
+    engine::PictureRef picture;
 };
 
 struct CardData {

@@ -1,0 +1,141 @@
+// Filling a card face, enabling its buttons, colouring results and the gallery visibility check.
+#include "game/match/CardDataElement.h"
+
+#include "engine/engine.h"
+#include "game/match/CardField.h"
+#include "game/match/GamePlayManager.h"
+
+namespace game {
+
+void CardDataElement::on_create() {
+    rect = object().canvas_rect();
+}
+
+void CardDataElement::on_update() {
+    GamePlayManager* gm = GamePlayManager::ins;
+    if ((gm && gm->gameState == GameState::PLAY) || !viewport) {
+        return;
+    }
+    value = is_rectTransformsOverlap(object(), viewport.get());
+    if (objectToDisable) {
+        objectToDisable->set_active(value);
+    }
+}
+
+void CardDataElement::InitCardData(const CardPtr& data) {
+    card = data;
+    if (!data) {
+        return;
+    }
+    if (carImage) {
+        carImage->picture = data->CARD_SPRITE.picture;
+    }
+    if (logo) {
+        logo->picture = data->CARD_LOGO.picture;
+    }
+    if (carName) {
+        carName->set_text(data->CARD_NAME);
+    }
+    engine::Ref<engine::Text> texts[kAttributeCount] = {price,           maxRange, chargeTime,
+                                                        batteryCapacity, power,    bootCapacity};
+    for (int i = 0; i < kAttributeCount; ++i) {
+        std::string text = TextForm(data->Value(i));
+        if (CardField* field = Field(i)) {
+            field->value = text;
+        }
+        if (texts[i]) {
+            texts[i]->set_text(DisplayForm(i, text));
+        }
+    }
+}
+
+void CardDataElement::EnableCard() {
+    engine::Ref<CardDataElement> self(this);
+    for (int k = 0; k < static_cast<int>(cardsFields.size()); ++k) {
+        engine::Button* button = cardsFields[k].get();
+        if (!button) {
+            continue;
+        }
+        engine::CallbackId id = button->on_click.add([self, k] {
+            if (self) {
+                self->OnCardClicked.invoke(k);
+            }
+        });
+        clickHandlers_.emplace_back(k, id);
+        if (auto* image = button->object().get<engine::Image>()) {
+            image->color = engine::Color::white();
+        }
+    }
+    isActive = true;
+}
+
+void CardDataElement::DisableCard() {
+    for (auto [k, id] : clickHandlers_) {
+        if (engine::Button* button = cardsFields[static_cast<std::size_t>(k)].get()) {
+            button->on_click.remove(id);
+        }
+    }
+    clickHandlers_.clear();
+    isActive = false;
+}
+
+void CardDataElement::SetDefaultColors() {
+    for (const auto& b : cardsFields) {
+        if (b) {
+            if (auto* image = b->object().get<engine::Image>()) {
+                image->color = engine::Color::white();
+            }
+        }
+    }
+}
+
+void CardDataElement::SetWinLoseColor(RoundResult result, int index) {
+    if (index < 0 || index >= static_cast<int>(cardsFields.size()) || !cardsFields[index]) {
+        return;
+    }
+    if (auto* image = cardsFields[index]->object().get<engine::Image>()) {
+        image->color = result == RoundResult::WIN    ? winColor
+                       : result == RoundResult::LOSS ? lostColor
+                                                     : drawColor;
+    }
+}
+
+bool CardDataElement::is_rectTransformsOverlap(const engine::Object& elem,
+                                               const engine::Object* viewportObject) {
+    // Both rectangles in screen pixels; a card counts as visible while it overlaps the area by
+    // at least one pixel.
+    const engine::Screen& screen = object().engine().screen();
+    float k = screen.canvas_scale();
+    engine::Rect area = viewportObject ? viewportObject->canvas_rect()
+                                       : engine::Rect{0, 0, screen.width / k, screen.height / k};
+    engine::Rect e = elem.canvas_rect();
+    float areaLeft = area.x * k, areaRight = (area.x + area.w) * k;
+    float areaTop = area.y * k, areaBottom = (area.y + area.h) * k;
+    float left = e.x * k, right = (e.x + e.w) * k, top = e.y * k, bottom = (e.y + e.h) * k;
+    return !(left > areaRight - 1 || top > areaBottom - 1 || right < areaLeft + 1 ||
+             bottom < areaTop + 1);
+}
+
+CardField* CardDataElement::Field(int index) const {
+    if (index < 0 || index >= static_cast<int>(cardsFields.size()) || !cardsFields[index]) {
+        return nullptr;
+    }
+    return cardsFields[index]->object().get<CardField>();
+}
+
+std::string CardDataElement::FieldCaption(int index) const {
+    if (index < 0 || index >= static_cast<int>(cardsFields.size()) || !cardsFields[index]) {
+        return {};
+    }
+    return cardsFields[index]->object().name();
+}
+
+std::string CardDataElement::CarNameText() const {
+    return carName ? carName->text() : "";
+}
+
+engine::Object* CardDataElement::Cover() const {
+    return cardCover ? &cardCover->object() : nullptr;
+}
+
+}  // namespace game

@@ -1,0 +1,735 @@
+// The match controller's flow: scope and type, the deal, each round, the end and the reset.
+#include "game/match/GamePlayManager.h"
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/log.h"
+#include "game/backend/AllCardsManager.h"
+#include "game/match/CardDataElement.h"
+#include "game/match/CardField.h"
+#include "game/match/GameSettings.h"
+#include "game/match/MatchRandom.h"
+#include "game/match/Player.h"
+#include "game/match/TimerManager.h"
+#include "game/match/WinLoseDisplay.h"
+#include "game/shell/AudioManager.h"
+#include "game/shell/MessageBox.h"
+#include "game/shell/UIManager.h"
+
+namespace game {
+
+GamePlayManager* GamePlayManager::ins = nullptr;
+
+namespace {
+
+GameSettings& Settings() {
+    static GameSettings fallback;
+    return GameSettings::ins ? *GameSettings::ins : fallback;
+}
+
+UIManager* UI() {
+    return UIManager::ins;
+}
+
+int TopCardId(Player* p) {
+    CardDataElement* top = p ? p->GetTopCard() : nullptr;
+    return top && top->card ? top->card->CARD_ID : 0;
+}
+
+}  // namespace
+
+void GamePlayManager::on_create() {
+    ins = this;
+}
+
+void GamePlayManager::on_start() {
+    roundTimeSub_ = TimerManager::OnTimeFinished.add([this] { OnRoundTimeFinished(); });
+    gameTimeSub_ = TimerManager::OnGameTimeFinished.add([this] { OnGameTimeFinished(); });
+    if (MatchSeams::room) {
+        subscribedRoom_ = MatchSeams::room;
+        playerLeftSub_ = subscribedRoom_->OnPlayerLeft.add([this](int n) { OnPlayerLeft(n); });
+    }
+}
+
+void GamePlayManager::on_destroy() {
+    TimerManager::OnTimeFinished.remove(roundTimeSub_);
+    TimerManager::OnGameTimeFinished.remove(gameTimeSub_);
+    if (subscribedRoom_ && subscribedRoom_ == MatchSeams::room) {
+        subscribedRoom_->OnPlayerLeft.remove(playerLeftSub_);
+    }
+    if (MessageBox::Ins()) {
+        MessageBox::Ins()->OnOkClicked.remove(homeSub_);
+    }
+    if (ins == this) {
+        ins = nullptr;
+    }
+}
+
+Player* GamePlayManager::GetActivePlayer() const {
+    return isMyTurn ? myPlayer.get() : opponentPlayer.get();
+}
+
+Player* GamePlayManager::GetOpponentPlayer() const {
+    return isMyTurn ? opponentPlayer.get() : myPlayer.get();
+}
+
+// ---- Set-up and dealing ----
+
+void GamePlayManager::SetGame(int value) {
+    gameState = GameState::INIT;
+    game = static_cast<GAME>(value);
+    if (MatchSeams::SetInviteScope) {
+        MatchSeams::SetInviteScope(game);
+    }
+    if (UI()) {
+        if (game == GAME::BRAND) {
+            UI()->ShowHideBrandList(true);
+        } else {
+            UI()->ShowHideGameType(true);
+        }
+    }
+    engine::debug_log("SetGame " + std::string(ToString(gameState)));
+}
+
+void GamePlayManager::SetGameType(int value) {
+    game_type = static_cast<GAME_TYPE>(value);
+    score = 0;
+    if (game_type == GAME_TYPE::MINI) {
+        amountToDealCards = Settings().miniCardCount;
+        score = Settings().miniWinScore;
+    } else if (game_type == GAME_TYPE::CLASSIC) {
+        amountToDealCards = Settings().classicCardCount;
+        score = Settings().clasicWinScore;
+    }
+    if (game == GAME::SOLO_PLAY) {
+        StartSinglePlayer();
+    } else {
+        StartMultiPlayer();
+    }
+}
+
+void GamePlayManager::StartSinglePlayer() {
+    if (MatchSeams::MatchStart) {
+        MatchSeams::MatchStart();
+    }
+    if (UI()) {
+        UI()->ShowHideLoading(true);
+    }
+    if (opponentPlayer) {
+        opponentPlayer->isBotPlayer = true;
+    }
+    isMyTurn = true;
+    HandleContainers();
+    DistributeCards();
+    if (TimerManager::ins) {
+        TimerManager::ins->ResetGameTimer();
+        TimerManager::ins->ResetTimer();
+    }
+    engine::debug_log("StartSinglePlayer ");
+}
+
+void GamePlayManager::StartMultiPlayer() {
+    readyPlayerCount = 0;
+    if (opponentPlayer) {
+        opponentPlayer->isBotPlayer = false;
+    }
+    HandleContainers();
+    if (MatchSeams::room) {
+        MatchSeams::room->ConnectToServer(false, "");
+    } else {
+        engine::log_error("StartMultiPlayer: no room service is available for an online match");
+    }
+    if (TimerManager::ins) {
+        TimerManager::ins->ResetTimer();
+    }
+    engine::debug_log("StartMultiPlayer ");
+}
+
+void GamePlayManager::HandleContainers() {
+    gameState = GameState::INIT;
+    ResetGame();
+    if (UI()) {
+        if (UI()->winLoseContainer) {
+            UI()->winLoseContainer->set_active(false);
+        }
+        if (UI()->roundPopUP) {
+            UI()->roundPopUP->set_active(false);
+        }
+    }
+}
+
+void GamePlayManager::OnConnctAndRoomJoined() {
+    engine::debug_log("OnConnctAndRoomJoined");
+    if (UI()) {
+        UI()->ShowHideInvitePlayer(false);
+        UI()->ShowHideWaiting(true);
+    }
+}
+
+void GamePlayManager::OnInviteButtonClicked(const std::string& pId) {
+    if (UI()) {
+        UI()->ShowHideLoading(true);
+    }
+    if (!MatchSeams::room) {
+        engine::log_error("OnInviteButtonClicked: no room service is available");
+        return;
+    }
+    MatchSeams::room->CreateRoom(pId);
+    std::string text = "You were invited to play <b>" + MatchSeams::UserNameSimple() +
+                       "</b> for <b>" + std::string(ToString(game_type)) + "</b> Game - <b>" +
+                       std::string(ToString(game)) + "</b> Group#" +
+                       MatchSeams::room->GetRoomName();
+    if (MatchSeams::SendInvitation) {
+        MatchSeams::SendInvitation(pId, text);
+    }
+}
+
+void GamePlayManager::OnBothPlayerJoined() {
+    engine::debug_log("OnBothPlayerJoined");
+    if (MatchSeams::MatchStart) {
+        MatchSeams::MatchStart();
+    }
+    if (UI()) {
+        UI()->ShowHideWaiting(false);
+    }
+    if (MatchSeams::room) {
+        MatchSeams::room->CloseRoom();
+    }
+    DistributeCards();
+}
+
+void GamePlayManager::DistributeCards() {
+    engine::debug_log("DistributeCards");
+    AllCardsManager* catalogue = AllCardsManager::instance;
+    if (!catalogue) {
+        engine::log_error("DistributeCards: no card catalogue is loaded");
+        return;
+    }
+    const int n = amountToDealCards;
+    if (n < 0 || static_cast<std::size_t>(n) * 2 > catalogue->allCards.size()) {
+        // A deal needs two full hands of distinct cards; dealing fewer would break the rule
+        // that both hands together always hold twice amountToDealCards cards.
+        engine::log_error("DistributeCards: the catalogue holds " +
+                          std::to_string(catalogue->allCards.size()) + " cards, " +
+                          std::to_string(2 * n) + " are needed for this match");
+        if (UI()) {
+            UI()->ShowHideLoading(false);
+        }
+        if (MessageBox::Ins()) {
+            MessageBox::Ins()->Show("Not enough cards to start a match.", MsgType::OKONLY, 1, {});
+        }
+        return;
+    }
+    // Order the catalogue by a fresh random 128-bit identifier per card and keep that order.
+    std::vector<std::pair<Uid128, CardPtr>> keyed;
+    keyed.reserve(catalogue->allCards.size());
+    for (const CardPtr& c : catalogue->allCards) {
+        keyed.emplace_back(NewUid(), c);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        catalogue->allCards[i] = keyed[i].second;
+    }
+    std::vector<CardPtr> pool = catalogue->allCards;
+    std::mt19937_64 rng(dealSeed ? *dealSeed + dealCount_ : MatchRandom()());
+    ++dealCount_;
+    auto draw = [&]() {
+        std::uniform_int_distribution<std::size_t> d(0, pool.size() - 1);
+        std::size_t k = d(rng);
+        int id = pool[k]->CARD_ID;
+        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(k));
+        return id;
+    };
+    std::vector<int> myIds(static_cast<std::size_t>(n));
+    std::vector<int> oppoIds(static_cast<std::size_t>(n));
+    for (int& id : myIds) {
+        id = draw();
+    }
+    for (int& id : oppoIds) {
+        id = draw();
+    }
+    SetCardByIds(myIds, oppoIds);
+    if (isMultiplayer() && MatchSeams::messenger) {
+        MatchSeams::messenger->Send_Card_Ids(myIds, oppoIds, game, game_type);
+    }
+    SetPlayerDetail();
+}
+
+void GamePlayManager::SetPlayerDetail() {
+    if (!myPlayer || !opponentPlayer) {
+        return;
+    }
+    if (!isMultiplayer() || !MatchSeams::room) {
+        myPlayer->SetPlayerDetail({"0", MatchSeams::UserName()});
+        opponentPlayer->SetPlayerDetail({"1", "Computer"});
+        return;
+    }
+    PlayerData mine = MatchSeams::room->GetMyPlayerData();
+    PlayerData theirs = MatchSeams::room->GetOpponentPlayerData();
+    myPlayer->SetPlayerDetail(mine);
+    opponentPlayer->SetPlayerDetail(theirs);
+    if (MatchSeams::messenger) {
+        MatchSeams::messenger->Send_PlayerDetail(theirs, mine);
+    }
+}
+
+void GamePlayManager::SetCardByIds(const std::vector<int>& myIds, const std::vector<int>& oppoIds) {
+    engine::debug_log("SetCardByIds");
+    roundNumber = 0;
+    endReason.clear();
+    if (myPlayer) {
+        myPlayer->SetMyCard(myIds);
+    }
+    if (opponentPlayer) {
+        opponentPlayer->SetMyCard(oppoIds);
+    }
+}
+
+void GamePlayManager::CardDataSeted() {
+    engine::debug_log("CardDataSeted");
+    if (UI()) {
+        UI()->ShowHideGamePlayScreen(true);
+        UI()->ShowHideLoading(false);
+    }
+}
+
+void GamePlayManager::GameReady() {
+    gameState = GameState::READY;
+    engine::debug_log("GameReady");
+    if (!isMultiplayer()) {
+        StartGame(isMyTurn);
+        return;
+    }
+    if (MatchSeams::room && !MatchSeams::room->IsMasterClient()) {
+        if (MatchSeams::messenger) {
+            MatchSeams::messenger->Send_Game_Ready();
+        }
+        return;
+    }
+    int before = readyPlayerCount++;
+    if (before == 1) {
+        engine::debug_log("Both player Game Ready");
+        StartGame(isMyTurn);
+        if (MatchSeams::messenger) {
+            MatchSeams::messenger->Send_Start_Game(!isMyTurn);
+        }
+    }
+}
+
+void GamePlayManager::StartGame(bool _isMyturn) {
+    engine::debug_log("StartGame");
+    isMyTurn = _isMyturn;
+    gameState = GameState::PLAY;
+    SetTurn(_isMyturn);
+    if (TimerManager::ins) {
+        TimerManager::ins->StartGameTimer();
+    }
+}
+
+void GamePlayManager::SetTurn(bool _value) {
+    engine::debug_log(std::string("SetTurn=") + (_value ? "True" : "False"));
+    if (gameState != GameState::PLAY) {
+        return;
+    }
+    if (myPlayer) {
+        myPlayer->SetTurn(_value);
+    }
+    if (opponentPlayer) {
+        opponentPlayer->SetTurn(!_value);
+    }
+    if (TimerManager::ins) {
+        TimerManager::ins->StartTimer();
+    }
+    if (_value && AudioManager::Instance && AudioManager::Instance->canVibrate) {
+        AudioManager::Vibrate();
+    }
+    BeginRound();
+}
+
+// ---- Rounds ----
+
+void GamePlayManager::BeginRound() {
+    current_ = RoundRecord{};
+    current_.userPicked = isMyTurn;
+    current_.activeCard = TopCardId(GetActivePlayer());
+    current_.otherCard = TopCardId(GetOpponentPlayer());
+}
+
+void GamePlayManager::FinishRound(const char* result) {
+    // A round whose match has already ended (on time, or by the opponent leaving) is not
+    // reported: its result was never counted.
+    if (gameState != GameState::PLAY) {
+        return;
+    }
+    if (current_.result.empty()) {
+        current_.result = result;
+    }
+    current_.round = ++roundNumber;
+    current_.userCount = myPlayer ? static_cast<int>(myPlayer->playerCardsElement.size()) : 0;
+    current_.opponentCount =
+        opponentPlayer ? static_cast<int>(opponentPlayer->playerCardsElement.size()) : 0;
+    RoundRecord finished = current_;
+    OnRoundFinished.invoke(finished);
+}
+
+void GamePlayManager::CheckResult(int index) {
+    engine::debug_log("CheckResult");
+    if (TimerManager::ins) {
+        TimerManager::ins->StopTimer();
+    }
+    if (gameState != GameState::PLAY) {
+        return;
+    }
+    Player* active = GetActivePlayer();
+    CardDataElement* top = active ? active->GetTopCard() : nullptr;
+    CardField* field = top ? top->Field(index) : nullptr;
+    if (!field) {
+        engine::log_error("CheckResult: no attribute " + std::to_string(index) +
+                          " on the active player's top card");
+        return;
+    }
+    RoundResult result = CompareToOpponentCards(index, field->value, field->isLower);
+    active->SetMyWinLoseColor(result, index);
+    SetOpponentWinLoseColor(GetOpponentValue(result), index);
+    if (isMultiplayer() && MatchSeams::messenger) {
+        MatchSeams::messenger->Send_WinLose_Color(result, GetOpponentValue(result), index);
+    }
+    DisplayPopUP(index);
+    if (isMultiplayer() && MatchSeams::messenger) {
+        MatchSeams::messenger->Send_DisplayPopUP(index);
+    }
+    current_.attribute = index;
+    current_.result = std::string(ToString(result));
+    Wait(Settings().pauseAfterResult, [this, result] {
+        MatchMessenger* m = isMultiplayer() ? MatchSeams::messenger : nullptr;
+        switch (result) {
+            case RoundResult::DRAW:
+                StartDrawProcess();
+                if (m) {
+                    m->Send_DrawProcess();
+                }
+                break;
+            case RoundResult::LOSS:
+                StartLosingProcess();
+                if (m) {
+                    m->Send_LosingProcess();
+                }
+                break;
+            case RoundResult::WIN:
+                StartWiningProcess();
+                if (m) {
+                    m->Send_WiningProcess();
+                }
+                break;
+        }
+    });
+}
+
+RoundResult GamePlayManager::CompareToOpponentCards(int fieldIndex, const std::string& value,
+                                                    bool isLower) {
+    Player* other = GetOpponentPlayer();
+    CardDataElement* top = other ? other->GetTopCard() : nullptr;
+    CardField* field = top ? top->Field(fieldIndex) : nullptr;
+    std::string otherValue = field ? field->value : std::string();
+    engine::log(value + "  " + otherValue + "  " + (isLower ? "True" : "False"));
+    current_.activeValue = ReadTextForm(value);
+    current_.otherValue = ReadTextForm(otherValue);
+    return CompareAttribute(value, otherValue, isLower);
+}
+
+void GamePlayManager::SetOpponentWinLoseColor(RoundResult result, int index) {
+    Player* other = GetOpponentPlayer();
+    if (CardDataElement* top = other ? other->GetTopCard() : nullptr) {
+        top->SetWinLoseColor(result, index);
+    }
+}
+
+void GamePlayManager::DisplayPopUP(int index) {
+    UIManager* ui = UI();
+    CardDataElement* card = opponentPlayer ? opponentPlayer->GetTopCard() : nullptr;
+    CardField* field = card ? card->Field(index) : nullptr;
+    if (!ui || !field) {
+        return;
+    }
+    if (ui->roundPopUP) {
+        ui->roundPopUP->set_active(true);
+    }
+    std::string shown = field->textElement ? field->textElement->text() : std::string();
+    if (ui->roundPopUPText) {
+        ui->roundPopUPText->set_text("Car: " + card->CarNameText() + "\n\n" +
+                                     card->FieldCaption(index) + ": " + shown);
+    }
+    if (ui->roundPopUPTypeText) {
+        ui->roundPopUPTypeText->set_text(field->isLower ? "STAT TYPE : LOWER WINS"
+                                                        : "STAT TYPE : HIGHER WINS");
+    }
+}
+
+void GamePlayManager::StartWiningProcess() {
+    engine::debug_log("StartWiningProcess");
+    if (Player* other = GetOpponentPlayer()) {
+        other->LossCard([this](CardDataElement* card) { OnReciveOppnetLossCard(card); });
+    }
+}
+
+void GamePlayManager::OnReciveOppnetLossCard(CardDataElement* card) {
+    engine::debug_log("OnReciveOppnetLossCard");
+    if (Player* active = GetActivePlayer()) {
+        active->WinCard(card, [this] { OnCardAdded(); });
+    }
+}
+
+void GamePlayManager::OnCardAdded() {
+    engine::debug_log("OnCardAdded");
+    if (Player* active = GetActivePlayer()) {
+        active->BackCardOrDraw([this] { WinningAllTaskComplete(); });
+    }
+}
+
+void GamePlayManager::WinningAllTaskComplete() {
+    engine::debug_log("WinningAllTaskComplete");
+    ScoreManager();
+    FinishRound("WIN");
+    if (GameOverCheck()) {
+        return;
+    }
+    if (!isMultiplayer()) {
+        SetTurn(isMyTurn);
+    } else {
+        // Online, only the active device resolves rounds and so reaches this point.
+        SetTurn(true);
+    }
+}
+
+void GamePlayManager::StartLosingProcess() {
+    engine::debug_log("StartLosingProcess");
+    if (Player* active = GetActivePlayer()) {
+        active->LossCard([this](CardDataElement* card) { OnReciveMyLossCard(card); });
+    }
+}
+
+void GamePlayManager::OnReciveMyLossCard(CardDataElement* card) {
+    engine::debug_log("OnReciveMyLossCard");
+    if (Player* other = GetOpponentPlayer()) {
+        other->WinCard(card, [this] { OnLoseCardAddedToOpponent(); });
+    }
+}
+
+void GamePlayManager::OnLoseCardAddedToOpponent() {
+    engine::debug_log("OnLoseCardAddedToOpponent");
+    if (Player* other = GetOpponentPlayer()) {
+        other->BackCardOrDraw([this] { OnLoseAllTaskCompleted(); });
+    }
+}
+
+void GamePlayManager::OnLoseAllTaskCompleted() {
+    engine::debug_log(std::string("OnLoseAllTaskCompleted isMyTurn=") +
+                      (isMyTurn ? "True" : "False"));
+    ScoreManager();
+    FinishRound("LOSS");
+    if (GameOverCheck()) {
+        return;
+    }
+    if (!isMultiplayer()) {
+        SwitchTurn();
+    } else if (!isMyTurn && MatchSeams::messenger) {
+        MatchSeams::messenger->Send_SwitchTurn();
+    }
+}
+
+void GamePlayManager::StartDrawProcess() {
+    engine::debug_log("StartDrawProcess");
+    Player* active = GetActivePlayer();
+    Player* other = GetOpponentPlayer();
+    if (active) {
+        active->BackCardOrDraw([this] { OnDrawAllTaskCompleted(); });
+    }
+    if (other) {
+        other->BackCardOrDraw(nullptr);
+    }
+}
+
+void GamePlayManager::OnDrawAllTaskCompleted() {
+    engine::debug_log("OnDrawAllTaskCompleted");
+    FinishRound("DRAW");
+    if (!isMultiplayer()) {
+        SwitchTurn();
+    } else if (!isMyTurn && MatchSeams::messenger) {
+        MatchSeams::messenger->Send_SwitchTurn();
+    }
+}
+
+void GamePlayManager::SwitchTurn() {
+    if (gameState != GameState::PLAY) {
+        return;
+    }
+    engine::debug_log("SwitchTurn");
+    engine::log(std::string("old isMyturn=") + (isMyTurn ? "True" : "False"));
+    isMyTurn = !isMyTurn;
+    SetTurn(isMyTurn);
+    if (isMultiplayer()) {
+        if (MatchSeams::messenger) {
+            MatchSeams::messenger->Send_SetTurn(!isMyTurn);
+        }
+        engine::log(std::string("old isMyturn=") + (isMyTurn ? "True" : "False"));
+    }
+}
+
+void GamePlayManager::ScoreManager() {
+    for (Player* p : {myPlayer.get(), opponentPlayer.get()}) {
+        if (p) {
+            p->playerCardLeft = static_cast<std::int32_t>(p->playerCardsElement.size());
+            p->UpdateScoreUI();
+        }
+    }
+}
+
+bool GamePlayManager::GameOverCheck() {
+    int mine = myPlayer ? myPlayer->playerCardLeft : 0;
+    int theirs = opponentPlayer ? opponentPlayer->playerCardLeft : 0;
+    if (mine != 0 && theirs != 0) {
+        return false;
+    }
+    if (gameState == GameState::PLAY) {
+        gameState = GameState::GAME_OVER;
+        stop_all_routines();
+        endReason = "cards";
+        GameOverResult();
+    }
+    return true;
+}
+
+void GamePlayManager::GameOverResult() {
+    int mine = myPlayer ? myPlayer->playerCardLeft : 0;
+    int theirs = opponentPlayer ? opponentPlayer->playerCardLeft : 0;
+    WinLoseDisplay* display = UI() ? UI()->winLoseDisplay.get() : nullptr;
+    int result = mine < theirs ? 0 : (mine > theirs ? 1 : 2);
+    if (display) {
+        display->gameResult = result;
+    }
+    if (result == 1 && MatchSeams::MatchWin) {
+        MatchSeams::MatchWin();
+    }
+    for (Player* p : {myPlayer.get(), opponentPlayer.get()}) {
+        if (p) {
+            p->StopTurnAnimation();
+        }
+    }
+    if (UI() && UI()->winLoseContainer) {
+        UI()->winLoseContainer->set_active(true);
+    }
+    EndMatch(endReason);
+}
+
+void GamePlayManager::EndMatch(const std::string& reason) {
+    std::string r = reason;
+    OnMatchFinished.invoke(r);
+}
+
+void GamePlayManager::OnRoundTimeFinished() {
+    engine::debug_log("OnRoundTimeFinished");
+    current_.result = "TIMEOUT";
+    StartDrawProcess();
+}
+
+void GamePlayManager::OnGameTimeFinished() {
+    if (gameState != GameState::PLAY) {
+        return;
+    }
+    gameState = GameState::GAME_OVER;
+    stop_all_routines();
+    endReason = "time";
+    GameOverResult();
+    if (!isMultiplayer() && opponentPlayer) {
+        opponentPlayer->StopAIPlay();
+    }
+}
+
+void GamePlayManager::OnPlayerLeft(int playerCount) {
+    (void)playerCount;
+    engine::log("OnPlayerLeft " + std::string(ToString(gameState)));
+    if (gameState != GameState::PLAY) {
+        return;
+    }
+    gameState = GameState::GAME_OVER;
+    stop_all_routines();
+    MessageBox* box = MessageBox::Ins();
+    engine::Ref<GamePlayManager> self(this);
+    auto afterNotice = [self] {
+        if (!self) {
+            return;
+        }
+        if (TimerManager::ins) {
+            TimerManager::ins->StopGameTimer();
+            TimerManager::ins->StopTimer();
+        }
+        UIManager* ui = UI();
+        if (ui && ui->winLoseDisplay) {
+            ui->winLoseDisplay->gameResult = 1;
+            ui->winLoseDisplay->object().set_active(true);
+        }
+        engine::log("OnPlayerLeft");
+        if (MatchSeams::MatchWin) {
+            MatchSeams::MatchWin();
+        }
+        self->endReason = "left";
+        self->EndMatch(self->endReason);
+    };
+    if (!box) {
+        afterNotice();
+        return;
+    }
+    box->Show("Opponent Player left the game.", MsgType::NONE, 1.5f, afterNotice);
+    // The box of this notice has no OK button; the handler waits for the OK button of a later
+    // box, as the leaving flow expects, and removes itself when it runs.
+    box->setOkText("Home");
+    box->OnOkClicked.remove(homeSub_);
+    homeSub_ = box->OnOkClicked.add([this] { OnHomeBtnClicked(); });
+}
+
+void GamePlayManager::OnHomeBtnClicked() {
+    if (MessageBox::Ins()) {
+        MessageBox::Ins()->OnOkClicked.remove(homeSub_);
+    }
+    homeSub_ = 0;
+    OnExitGame();
+}
+
+void GamePlayManager::PlayAgainSinglePlayer() {
+    isMyTurn = true;
+    HandleContainers();
+    StartSinglePlayer();
+}
+
+void GamePlayManager::OnExitGame() {
+    if (UI()) {
+        UI()->OnExitGame();
+    }
+    if (isMultiplayer()) {
+        if (MatchSeams::room) {
+            MatchSeams::room->DisconnetToServer();
+        }
+        return;
+    }
+    if (UI()) {
+        UI()->ShowHideLoading(false);
+    }
+    ResetGame();
+}
+
+void GamePlayManager::ResetGame() {
+    if (TimerManager::ins) {
+        TimerManager::ins->StopGameTimer();
+        TimerManager::ins->StopTimer();
+    }
+    for (Player* p : {myPlayer.get(), opponentPlayer.get()}) {
+        if (p) {
+            p->ResetData();
+        }
+    }
+}
+
+}  // namespace game

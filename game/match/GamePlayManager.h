@@ -1,0 +1,127 @@
+// The match controller: set-up and dealing, round resolution, the end of a match and the reset.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/multicast.h"
+#include "engine/object.h"
+#include "game/backend/ExtendedBehavior.h"
+#include "game/match/MatchEnums.h"
+#include "game/match/MatchSeams.h"
+
+namespace game {
+
+class Player;
+class CardDataElement;
+
+// What one finished round did, for observers of the match (the autoplay printer, the driver).
+struct RoundRecord {
+    int round = 0;
+    bool userPicked = false;       // the active player was the user
+    std::optional<int> attribute;  // none for a round that ran out of time
+    int activeCard = 0;            // the identifiers of the two top cards when the round began
+    int otherCard = 0;
+    std::optional<float> activeValue;
+    std::optional<float> otherValue;
+    std::string result;  // the active player's RoundResult name, or "TIMEOUT"
+    int userCount = 0;   // the counts after the round
+    int opponentCount = 0;
+};
+
+class GamePlayManager : public ExtendedBehavior {
+  public:
+    static GamePlayManager* ins;
+
+    // The match record.
+    std::int32_t amountToDealCards = 4;
+    bool isMyTurn = false;
+    GameState gameState = GameState::INIT;
+    GAME game = GAME::SOLO_PLAY;
+    GAME_TYPE game_type = GAME_TYPE::CLASSIC;
+    engine::Ref<Player> myPlayer;
+    engine::Ref<Player> opponentPlayer;
+    std::int32_t score = 0;
+    std::int32_t readyPlayerCount = 0;
+
+    // Observers: a round whose card moves have ended (not raised for a round cut short by the end
+    // of the match), and the end of a match with its reason ("cards", "time" or "left").
+    engine::Multicast<const RoundRecord&> OnRoundFinished;
+    engine::Multicast<const std::string&> OnMatchFinished;
+    int roundNumber = 0;
+    std::string endReason;
+
+    bool isMultiplayer() const { return game != GAME::SOLO_PLAY; }
+    Player* GetActivePlayer() const;
+    Player* GetOpponentPlayer() const;
+    std::string GetScore() const { return std::to_string(score); }
+
+    void on_create() override;
+    void on_start() override;
+    void on_destroy() override;
+
+    // Set-up and dealing.
+    void SetGame(int value);
+    void SetGameType(int value);
+    void StartSinglePlayer();
+    void StartMultiPlayer();
+    void HandleContainers();
+    void OnConnctAndRoomJoined();
+    void OnInviteButtonClicked(const std::string& pId);
+    void OnBothPlayerJoined();
+    void DistributeCards();
+    void SetPlayerDetail();
+    void SetCardByIds(const std::vector<int>& myIds, const std::vector<int>& oppoIds);
+    void CardDataSeted();
+    void GameReady();
+    void StartGame(bool _isMyturn);
+    void SetTurn(bool _value);
+
+    // Rounds and the end of a match.
+    void CheckResult(int index);
+    RoundResult CompareToOpponentCards(int fieldIndex, const std::string& value, bool isLower);
+    void SetOpponentWinLoseColor(RoundResult result, int index);
+    void DisplayPopUP(int index);
+    void StartWiningProcess();
+    void StartLosingProcess();
+    void StartDrawProcess();
+    void OnReciveOppnetLossCard(CardDataElement* card);
+    void OnCardAdded();
+    void WinningAllTaskComplete();
+    void OnReciveMyLossCard(CardDataElement* card);
+    void OnLoseCardAddedToOpponent();
+    void OnLoseAllTaskCompleted();
+    void OnDrawAllTaskCompleted();
+    void SwitchTurn();
+    void ScoreManager();
+    bool GameOverCheck();
+    void GameOverResult();
+    void OnRoundTimeFinished();
+    void OnGameTimeFinished();
+    void OnPlayerLeft(int playerCount);
+    void OnHomeBtnClicked();
+    void PlayAgainSinglePlayer();
+    void OnExitGame();
+    void ResetGame();
+
+    // The deal draws from this generator; tests and --seed fix its seed. Without a seed each deal
+    // seeds a fresh generator from the clock.
+    std::optional<std::uint64_t> dealSeed;
+
+  private:
+    void BeginRound();
+    void FinishRound(const char* result);
+    void EndMatch(const std::string& reason);
+
+    engine::CallbackId roundTimeSub_ = 0;
+    engine::CallbackId gameTimeSub_ = 0;
+    engine::CallbackId playerLeftSub_ = 0;
+    engine::CallbackId homeSub_ = 0;
+    MatchRoom* subscribedRoom_ = nullptr;
+    RoundRecord current_;
+    std::uint64_t dealCount_ = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,36 @@
+// The default, empty seams of a match.
+#include "game/match/MatchSeams.h"
+
+namespace game {
+
+MatchRoom* MatchSeams::room = nullptr;
+MatchMessenger* MatchSeams::messenger = nullptr;
+std::function<void()> MatchSeams::MatchStart;
+std::function<void()> MatchSeams::MatchWin;
+std::function<std::string()> MatchSeams::GetUserName;
+std::function<std::string()> MatchSeams::GetUserNameSimple;
+std::function<void(const std::string&, const std::string&)> MatchSeams::SendInvitation;
+std::function<void(GAME)> MatchSeams::SetInviteScope;
+
+std::string MatchSeams::UserName() {
+    std::string name = GetUserName ? GetUserName() : std::string();
+    return name.empty() ? "Player" : name;
+}
+
+std::string MatchSeams::UserNameSimple() {
+    std::string name = GetUserNameSimple ? GetUserNameSimple() : std::string();
+    return name.empty() ? "Player" : name;
+}
+
+void MatchSeams::Reset() {
+    room = nullptr;
+    messenger = nullptr;
+    MatchStart = nullptr;
+    MatchWin = nullptr;
+    GetUserName = nullptr;
+    GetUserNameSimple = nullptr;
+    SendInvitation = nullptr;
+    SetInviteScope = nullptr;
+}
+
+}  // namespace game

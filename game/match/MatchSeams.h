@@ -1,0 +1,90 @@
+// The calls a match makes into online play, reports, the user profile and the device, as small
+// interfaces that those parts fill in. Until they do, a match against the computer needs none.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/multicast.h"
+#include "game/match/MatchEnums.h"
+
+namespace game {
+
+// One player's identity as the room service knows it.
+struct PlayerData {
+    std::string PlayerId;
+    std::string PlayerName;
+};
+
+// The room manager's calls that the match makes. The online part implements it and registers
+// the instance in MatchSeams::room.
+class MatchRoom {
+  public:
+    virtual ~MatchRoom() = default;
+    virtual void ConnectToServer(bool joinRoom, const std::string& roomName) = 0;
+    virtual void CreateRoom(const std::string& invitedUserId) = 0;
+    virtual void CloseRoom() = 0;
+    virtual void DisconnetToServer() = 0;
+    virtual bool IsMasterClient() const = 0;
+    virtual bool InRoom() const = 0;
+    virtual int PlayerCount() const = 0;
+    virtual PlayerData GetMyPlayerData() const = 0;
+    virtual PlayerData GetOpponentPlayerData() const = 0;
+    virtual std::string GetRoomName() const = 0;
+
+    // The room service's shared clock in seconds, the same on every connected device.
+    virtual double SharedTime() const = 0;
+    // Writes room properties in one update; values are a 64-bit float or a bool.
+    using PropertyValue = std::variant<double, bool>;
+    virtual void SetRoomProperties(const std::map<std::string, PropertyValue>& properties) = 0;
+
+    // Raised with the number of players left in the room when the other player leaves.
+    engine::Multicast<int> OnPlayerLeft;
+};
+
+// The match messages that mirror a match on the other device; each Send_ packs one remote call.
+class MatchMessenger {
+  public:
+    virtual ~MatchMessenger() = default;
+    virtual void Send_Card_Ids(const std::vector<int>& myIds, const std::vector<int>& oppoIds,
+                               GAME game, GAME_TYPE gameType) = 0;
+    virtual void Send_PlayerDetail(const PlayerData& first, const PlayerData& second) = 0;
+    virtual void Send_Game_Ready() = 0;
+    virtual void Send_Start_Game(bool isMyTurn) = 0;
+    virtual void Send_WinLose_Color(RoundResult activeResult, RoundResult otherResult,
+                                    int index) = 0;
+    virtual void Send_DisplayPopUP(int index) = 0;
+    virtual void Send_WiningProcess() = 0;
+    virtual void Send_LosingProcess() = 0;
+    virtual void Send_DrawProcess() = 0;
+    virtual void Send_SwitchTurn() = 0;
+    virtual void Send_SetTurn(bool value) = 0;
+};
+
+// Where the match finds the parts it calls. Every hook may stay empty: an empty report sends
+// nothing (as in guest mode), an empty user name reads "Player".
+struct MatchSeams {
+    static MatchRoom* room;
+    static MatchMessenger* messenger;
+
+    // The backend's match reports (sent by the backend client; nothing is sent for a guest).
+    static std::function<void()> MatchStart;
+    static std::function<void()> MatchWin;
+    // The user profile: the display name and the short name used in invitations.
+    static std::function<std::string()> GetUserName;
+    static std::function<std::string()> GetUserNameSimple;
+    // The chat service: sends an invitation text to a user.
+    static std::function<void(const std::string& userId, const std::string& text)> SendInvitation;
+    // The invite list: takes the scope of the players to list.
+    static std::function<void(GAME)> SetInviteScope;
+
+    static std::string UserName();
+    static std::string UserNameSimple();
+    // Puts every hook back to empty (tests).
+    static void Reset();
+};
+
+}  // namespace game

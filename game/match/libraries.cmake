@@ -1,0 +1,4 @@
+# The match reads its settings with toml++ and the card-list reply with nlohmann JSON.
+pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)
+find_package(nlohmann_json REQUIRED)
+target_link_libraries(duelvane_game PUBLIC PkgConfig::TOMLPP PRIVATE nlohmann_json::nlohmann_json)

@@ -1,0 +1,436 @@
+// Builders of the match table and its screens on the portrait reference canvas.
+#include "game/scenes/MatchTable.h"
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "game/match/CardData.h"
+#include "game/match/CardDataElement.h"
+#include "game/match/CardField.h"
+#include "game/match/GamePlayManager.h"
+#include "game/match/Player.h"
+#include "game/match/TimerManager.h"
+#include "game/match/WaitingPlayer.h"
+#include "game/match/WinLoseDisplay.h"
+#include "game/shell/MessageBox.h"
+#include "game/shell/UIManager.h"
+
+namespace game {
+
+namespace look {
+engine::Color Navy() {
+    return engine::Color::rgba8(0x0F, 0x1B, 0x2D);
+}
+engine::Color Surface() {
+    return engine::Color::rgba8(0x18, 0x2A, 0x44);
+}
+engine::Color Teal() {
+    return engine::Color::rgba8(0x19, 0xC3, 0xB1);
+}
+engine::Color Gold() {
+    return engine::Color::rgba8(0xFF, 0xC0, 0x4C);
+}
+engine::Color Ink() {
+    return engine::Color::rgba8(0x0F, 0x1B, 0x2D);
+}
+engine::Color Plate() {
+    return engine::Color::rgba8(0xEE, 0xF3, 0xF8);
+}
+engine::Color WinGreen() {
+    return engine::Color::rgba8(0x2E, 0xB8, 0x72);
+}
+engine::Color LossRed() {
+    return engine::Color::rgba8(0xE5, 0x48, 0x4D);
+}
+engine::Color DrawAmber() {
+    return engine::Color::rgba8(0xF2, 0xA9, 0x3B);
+}
+engine::Color TextSecondary() {
+    return engine::Color::rgba8(0xA9, 0xB7, 0xCB);
+}
+}  // namespace look
+
+namespace {
+
+// Sizes of the type scale, in canvas units.
+constexpr float kTitle = 64;
+constexpr float kHeading = 44;
+constexpr float kBody = 34;
+constexpr float kCaption = 26;
+
+// The card view's own size: 984 wide, picture, name and six rows of 120 with 8 between.
+constexpr float kCardWidth = 984;
+constexpr float kCardHeight = 1060;
+
+engine::Object* Node(engine::Object* parent, const std::string& name) {
+    return engine::Engine::current().create(name, parent);
+}
+
+engine::Image* AddImage(engine::Object* o, engine::Color color, float radius = 0) {
+    auto* image = o->add<engine::Image>();
+    image->color = color;
+    image->corner_radius = radius;
+    return image;
+}
+
+engine::Text* AddText(engine::Object* o, const std::string& text, float size, bool bold,
+                      engine::TextAlign align, engine::Color color) {
+    auto* t = o->add<engine::Text>();
+    t->set_text(text);
+    t->font_size = size;
+    t->bold = bold;
+    t->align = align;
+    t->color = color;
+    return t;
+}
+
+engine::Object* TextNode(engine::Object* parent, const std::string& name, const std::string& text,
+                         float size, bool bold, engine::TextAlign align, engine::Color color,
+                         float left, float top, float width, float height) {
+    engine::Object* o = Node(parent, name);
+    PlaceTopLeft(o, left, top, width, height);
+    AddText(o, text, size, bold, align, color);
+    return o;
+}
+
+// A full-width action button: a rounded face with a centred label.
+engine::Button* ActionButton(engine::Object* parent, const std::string& name,
+                             const std::string& label, bool primary, float left, float top,
+                             float width, float height) {
+    engine::Object* o = Node(parent, name);
+    PlaceTopLeft(o, left, top, width, height);
+    AddImage(o, primary ? look::Teal() : look::Surface(), 28);
+    auto* button = o->add<engine::Button>();
+    engine::Object* text = Node(o, "Label");
+    Stretch(text);
+    AddText(text, label, kHeading, true, engine::TextAlign::Center,
+            primary ? look::Ink() : engine::Color::white());
+    return button;
+}
+
+// The light name plate of a side: the turn glow behind it, avatar, name and the count chip.
+void BuildPlate(engine::Object* parent, const std::string& name, Player& player, float left,
+                float top, bool computer) {
+    engine::Object* plate = Node(parent, name);
+    PlaceTopLeft(plate, left, top, 420, 96);
+    engine::Object* glow = Node(plate, "PlayerCard");
+    Stretch(glow);
+    player.playerCard = AddImage(glow, look::Teal(), 48);
+    engine::Object* face = Node(plate, "Plate");
+    Stretch(face);
+    AddImage(face, look::Plate(), 48);
+    engine::Object* avatar = Node(plate, "Avatar");
+    PlaceTopLeft(avatar, 12, 12, 72, 72);
+    AddImage(avatar, computer ? look::Ink() : look::Teal(), 36);
+    player.playerName = TextNode(plate, "PlayerName", computer ? "Computer" : "Player", kBody, true,
+                                 engine::TextAlign::Left, engine::Color::black(), 102, 0, 206, 96)
+                            ->get<engine::Text>();
+    engine::Object* chip = Node(plate, "CountChip");
+    PlaceTopLeft(chip, 314, 16, 92, 64);
+    AddImage(chip, look::Ink(), 32);
+    engine::Object* count = Node(chip, "PlayerScore");
+    Stretch(count);
+    player.playerScore =
+        AddText(count, "0", kBody, true, engine::TextAlign::Center, engine::Color::white());
+}
+
+// A side's card container: the card views sit centred on it, full size, the stack rising above.
+engine::Object* CardContainer(engine::Object* parent, const std::string& name, float centreX,
+                              float centreY, float scale) {
+    engine::Object* c = Node(parent, name);
+    c->rect().anchor_min = c->rect().anchor_max = {0, 1};
+    c->rect().pivot = {0.5f, 0.5f};
+    c->rect().anchored_position = {centreX, -centreY};
+    c->rect().size_delta = {kCardWidth, kCardHeight};
+    c->rect().scale = scale;
+    return c;
+}
+
+}  // namespace
+
+void PlaceTopLeft(engine::Object* o, float left, float top, float width, float height) {
+    engine::RectTransform& r = o->rect();
+    r.anchor_min = r.anchor_max = {0, 1};
+    r.pivot = {0.5f, 0.5f};
+    r.anchored_position = {left + width * 0.5f, -(top + height * 0.5f)};
+    r.size_delta = {width, height};
+}
+
+void Stretch(engine::Object* o) {
+    engine::RectTransform& r = o->rect();
+    r.anchor_min = {0, 0};
+    r.anchor_max = {1, 1};
+    r.pivot = {0.5f, 0.5f};
+    r.anchored_position = {0, 0};
+    r.size_delta = {0, 0};
+}
+
+engine::Template CardTemplate() {
+    return [](engine::Object* parent) {
+        engine::Object* view = Node(parent, "Card");
+        view->rect().size_delta = {kCardWidth, kCardHeight};
+        auto* card = view->add<CardDataElement>();
+
+        engine::Object* content = Node(view, "Content");
+        Stretch(content);
+        AddImage(content, engine::Color::white(), 24);
+        card->objectToDisable = content;
+
+        engine::Object* picture = Node(content, "Picture");
+        PlaceTopLeft(picture, 18, 18, kCardWidth - 36, 184);
+        AddImage(picture, engine::Color::rgba8(0xDC, 0xE8, 0xF0), 16);
+        engine::Object* car = Node(picture, "CarImage");
+        PlaceTopLeft(car, 230, -16, 540, 216);
+        card->carImage = AddImage(car, engine::Color::white());
+        card->carImage->preserve_aspect = true;
+        engine::Object* disc = Node(picture, "LogoDisc");
+        PlaceTopLeft(disc, 16, 16, 84, 84);
+        AddImage(disc, engine::Color::white(), 42);
+        engine::Object* logo = Node(disc, "Logo");
+        PlaceTopLeft(logo, 12, 12, 60, 60);
+        card->logo = AddImage(logo, engine::Color::white());
+        card->logo->preserve_aspect = true;
+
+        card->carName = TextNode(content, "CarName", "", kHeading, true, engine::TextAlign::Left,
+                                 look::Ink(), 28, 202, kCardWidth - 56, 80)
+                            ->get<engine::Text>();
+
+        engine::Object* stats = Node(content, "Stats");
+        PlaceTopLeft(stats, 18, 282, kCardWidth - 36, 6 * 120 + 5 * 8);
+        engine::Ref<engine::Text>* values[kAttributeCount] = {
+            &card->price,           &card->maxRange, &card->chargeTime,
+            &card->batteryCapacity, &card->power,    &card->bootCapacity};
+        for (int i = 0; i < kAttributeCount; ++i) {
+            const std::string caption(kAttributeCaptions[i]);
+            engine::Object* row = Node(stats, caption);
+            PlaceTopLeft(row, 0, i * 128.0f, kCardWidth - 36, 120);
+            AddImage(row, engine::Color::white(), 16);
+            auto* button = row->add<engine::Button>();
+            auto* field = row->add<CardField>();
+            field->isLower = kAttributeIsLower[i];
+            engine::Object* icon = Node(row, "Icon");
+            PlaceTopLeft(icon, 20, 24, 72, 72);
+            AddImage(icon, engine::Color::rgba8(0xDD, 0xF5, 0xF2), 18);
+            TextNode(row, "Caption", caption, kBody, false, engine::TextAlign::Left,
+                     engine::Color::rgba8(0x4A, 0x5B, 0x73), 114, 0, 330, 120);
+            // The rule arrow: down where the lower value wins, up where the higher wins.
+            TextNode(row, "Rule", kAttributeIsLower[i] ? "\u2193" : "\u2191", kBody, true,
+                     engine::TextAlign::Left, engine::Color::rgba8(0x7A, 0x8A, 0xA0),
+                     130 + 19.0f * static_cast<float>(caption.size()), 0, 40, 120);
+            engine::Object* value =
+                TextNode(row, "Value", "", kHeading, true, engine::TextAlign::Right, look::Ink(),
+                         500, 0, kCardWidth - 36 - 500 - 32, 120);
+            *values[i] = value->get<engine::Text>();
+            field->textElement = value->get<engine::Text>();
+            card->cardsFields.emplace_back(button);
+        }
+
+        // The card back: navy with teal stripes; opacity 1 hides the face.
+        engine::Object* cover = Node(view, "Cover");
+        Stretch(cover);
+        card->cardCover = AddImage(cover, engine::Color::rgba8(0x22, 0x40, 0x6A), 24);
+        card->cardCover->raycast_target = false;
+        return view;
+    };
+}
+
+engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
+                                       engine::Object* managers) {
+    engine::Object* screen = Node(parent, "GamePlay");
+    Stretch(screen);
+    AddImage(screen, look::Navy());
+    ui.gamePlayContainer = screen;
+    GamePlayManager* gm = managers->get<GamePlayManager>();
+
+    // The opponent's side at the top: its stack at 0.4 scale, the plate and the leave button.
+    engine::Object* opponentSide = Node(screen, "OpponentPlayer");
+    Stretch(opponentSide);
+    auto* opponent = opponentSide->add<Player>();
+    opponent->isOpponentPlayer = true;
+    opponent->cardParent = CardContainer(opponentSide, "OpponentCards", 40 + 197, 76 + 212, 0.4f);
+    BuildPlate(opponentSide, "OpponentPlate", *opponent, 476, 40, true);
+
+    engine::Button* leave = ActionButton(screen, "LeaveButton", "\u2715", false, 928, 40, 104, 104);
+    leave->object().get<engine::Image>()->corner_radius = 52;
+    leave->on_click.add([] {
+        if (GamePlayManager::ins) {
+            GamePlayManager::ins->OnExitGame();
+        }
+    });
+
+    // The round pop-up beside the opponent's card, with the gold stat-type ribbon.
+    engine::Object* pop = Node(screen, "RoundPopUp");
+    PlaceTopLeft(pop, 476, 180, 556, 300);
+    AddImage(pop, engine::Color::white(), 24);
+    ui.roundPopUP = pop;
+    ui.roundPopUPText = TextNode(pop, "RoundPopUpText", "", kHeading, false,
+                                 engine::TextAlign::TopLeft, look::Ink(), 36, 34, 500, 170)
+                            ->get<engine::Text>();
+    engine::Object* ribbon = Node(pop, "Ribbon");
+    PlaceTopLeft(ribbon, -16, 198, 588, 72);
+    AddImage(ribbon, look::Gold(), 8);
+    engine::Object* type = Node(ribbon, "RoundPopUpTypeText");
+    Stretch(type);
+    ui.roundPopUPTypeText =
+        AddText(type, "", kCaption, true, engine::TextAlign::Center, look::Ink());
+    pop->set_active(false);
+
+    // The timer strip: the game time on the left, the draining round ring on the right.
+    engine::Object* timers = Node(screen, "Timers");
+    PlaceTopLeft(timers, 48, 520, 984, 104);
+    AddImage(timers, look::Surface(), 24);
+    auto* tm = managers->add<TimerManager>();
+    tm->gameTimerText = TextNode(timers, "GameTimerText", "Game 0:30 remaining", kBody, false,
+                                 engine::TextAlign::Left, look::TextSecondary(), 32, 0, 560, 104)
+                            ->get<engine::Text>();
+    TextNode(timers, "RoundLabel", "ROUND", kCaption, true, engine::TextAlign::Right,
+             look::TextSecondary(), 600, 0, 210, 104);
+    engine::Object* marker = Node(timers, "TimerTopStatic");
+    PlaceTopLeft(marker, 836, -14, 132, 132);
+    tm->timerTopStatic = AddImage(marker, engine::Color::white(), 66);
+    engine::Object* ring = Node(timers, "TimerTop");
+    PlaceTopLeft(ring, 836, -14, 132, 132);
+    tm->timerTop = AddImage(ring, look::Teal(), 66);
+    tm->timerTop->fill_method = engine::FillMethod::Radial;
+    tm->timerText = TextNode(timers, "TimerText", "0:10", kBody, true, engine::TextAlign::Center,
+                             engine::Color::white(), 836, -14, 132, 132)
+                        ->get<engine::Text>();
+
+    // The user's side: the top card full width, the plate below it.
+    engine::Object* mySide = Node(screen, "MyPlayer");
+    Stretch(mySide);
+    auto* me = mySide->add<Player>();
+    me->cardParent = CardContainer(mySide, "MyCards", 540, 684 + kCardHeight / 2, 1);
+    BuildPlate(mySide, "MyPlate", *me, 48, 1784, false);
+
+    if (gm) {
+        gm->myPlayer = me;
+        gm->opponentPlayer = opponent;
+    }
+    screen->set_active(false);
+    return screen;
+}
+
+engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
+    engine::Object* screen = Node(parent, "WinLose");
+    Stretch(screen);
+    AddImage(screen, look::Navy());
+    auto* display = screen->add<WinLoseDisplay>();
+    ui.winLoseContainer = screen;
+    ui.winLoseDisplay = display;
+
+    engine::Object* win = Node(screen, "WinPanel");
+    Stretch(win);
+    engine::Object* star = Node(win, "Star");
+    PlaceTopLeft(star, 340, 300, 400, 400);
+    AddImage(star, look::Gold(), 200);
+    display->winText = TextNode(win, "WinText", "YOU WIN!", 120, true, engine::TextAlign::Center,
+                                look::Gold(), 0, 760, 1080, 240)
+                           ->get<engine::Text>();
+    display->winPanel = win;
+
+    engine::Object* lose = Node(screen, "LosePanel");
+    Stretch(lose);
+    TextNode(lose, "LoseText", "YOU LOSE", 120, true, engine::TextAlign::Center, look::LossRed(), 0,
+             760, 1080, 160);
+    display->losePanel = lose;
+
+    engine::Object* draw = Node(screen, "DrawPanel");
+    Stretch(draw);
+    TextNode(draw, "DrawText", "DRAW", 120, true, engine::TextAlign::Center, look::DrawAmber(), 0,
+             760, 1080, 160);
+    display->drawPanel = draw;
+
+    engine::Object* confetti = Node(screen, "StarParticles");
+    Stretch(confetti);
+    display->starParticles = confetti;
+
+    engine::Object* final = Node(screen, "FinalCards");
+    PlaceTopLeft(final, 48, 1028, 984, 404);
+    AddImage(final, look::Surface(), 24);
+    TextNode(final, "Label", "FINAL CARDS", kCaption, true, engine::TextAlign::Center,
+             look::TextSecondary(), 0, 24, 984, 48);
+    display->myFinalText = TextNode(final, "MyFinal", "", kHeading, true, engine::TextAlign::Center,
+                                    engine::Color::white(), 40, 120, 400, 200)
+                               ->get<engine::Text>();
+    TextNode(final, "Versus", "VS", kCaption, true, engine::TextAlign::Center,
+             look::TextSecondary(), 442, 170, 100, 100);
+    display->opponentFinalText =
+        TextNode(final, "OpponentFinal", "", kHeading, true, engine::TextAlign::Center,
+                 look::TextSecondary(), 544, 120, 400, 200)
+            ->get<engine::Text>();
+
+    engine::Button* again =
+        ActionButton(screen, "PlayAgainButton", "Play again", true, 48, 1508, 984, 136);
+    again->on_click.add([] {
+        if (GamePlayManager::ins) {
+            GamePlayManager::ins->PlayAgainSinglePlayer();
+        }
+    });
+    display->playAgainBtn = again;
+    engine::Button* home = ActionButton(screen, "HomeButton", "Home", false, 48, 1676, 984, 136);
+    home->on_click.add([] {
+        if (GamePlayManager::ins) {
+            GamePlayManager::ins->OnExitGame();
+        }
+    });
+    screen->set_active(false);
+    return screen;
+}
+
+engine::Object* BuildWaitingContainer(engine::Object* parent, UIManager& ui) {
+    engine::Object* screen = Node(parent, "Waiting");
+    Stretch(screen);
+    AddImage(screen, look::Navy());
+    auto* waiting = screen->add<WaitingPlayer>();
+    ui.waitingContainer = screen;
+    TextNode(screen, "Title", "Waiting for your colleague", kHeading, true,
+             engine::TextAlign::Center, engine::Color::white(), 48, 640, 984, 80);
+    waiting->timerText = TextNode(screen, "TimerText", "00:00", kTitle, true,
+                                  engine::TextAlign::Center, look::Teal(), 48, 760, 984, 120)
+                             ->get<engine::Text>();
+    engine::Button* back = ActionButton(screen, "BackButton", "Back", false, 48, 1676, 984, 136);
+    engine::Ref<WaitingPlayer> ref(waiting);
+    back->on_click.add([ref] {
+        if (ref) {
+            ref->OnBacButtonClicked();
+        }
+    });
+    screen->set_active(false);
+    return screen;
+}
+
+engine::Object* BuildLoadingCanvas(engine::Object* parent, UIManager& ui) {
+    engine::Object* screen = Node(parent, "Loading");
+    Stretch(screen);
+    engine::Color dim = look::Navy();
+    dim.a = 0.85f;
+    AddImage(screen, dim);
+    TextNode(screen, "Label", "Loading\u2026", kHeading, true, engine::TextAlign::Center,
+             engine::Color::white(), 0, 900, 1080, 120);
+    ui.loadingCanvas = screen;
+    screen->set_active(false);
+    return screen;
+}
+
+engine::Object* BuildMessageBox(engine::Engine& e) {
+    engine::Object* root = e.create("MessageBox");
+    Stretch(root);
+    auto* box = root->add<MessageBox>();
+    engine::Object* overlay = Node(root, "MsgBox");
+    Stretch(overlay);
+    AddImage(overlay, engine::Color{0, 0, 0, 0.6f});
+    box->msgBox = overlay;
+    engine::Object* panel = Node(overlay, "Box");
+    panel->rect().size_delta = {936, 560};
+    AddImage(panel, look::Surface(), 24);
+    box->box = panel;
+    box->msgTxt = TextNode(panel, "MsgText", "", kBody, false, engine::TextAlign::Center,
+                           engine::Color::white(), 48, 48, 840, 280)
+                      ->get<engine::Text>();
+    box->okBtn = ActionButton(panel, "OkButton", "OK", true, 48, 376, 408, 136);
+    box->cancelBtn = ActionButton(panel, "CancelButton", "Cancel", false, 480, 376, 408, 136);
+    overlay->set_active(false);
+    return root;
+}
+
+}  // namespace game

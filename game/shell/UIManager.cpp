@@ -1,0 +1,61 @@
+// Screen navigation: the click sound on every button and the exit routine back to the dashboard.
+#include "game/shell/UIManager.h"
+
+#include "engine/engine.h"
+#include "game/backend/AllCardsManager.h"
+#include "game/match/GamePlayManager.h"
+#include "game/shell/AudioManager.h"
+
+namespace game {
+
+UIManager* UIManager::ins = nullptr;
+
+void UIManager::on_create() {
+    ins = this;
+    // Every button that exists now, active or not, clicks when pressed.
+    for (engine::Button* button : engine::find_all_buttons(engine(), true)) {
+        button->on_click.add([] { AudioManager::PlaySound("ButtonClick"); });
+    }
+}
+
+void UIManager::on_start() {
+    engine().set_target_frame_rate(-1);
+    if (AllCardsManager::instance) {
+        AllCardsManager::instance->LoadAllCard();
+    }
+}
+
+void UIManager::on_destroy() {
+    if (ins == this) {
+        ins = nullptr;
+    }
+}
+
+void UIManager::OnExitGame() {
+    start_routine(ExitRoutine());
+}
+
+engine::Routine UIManager::ExitRoutine() {
+    for (const engine::ObjectRef& c :
+         {gamePlayContainer, winLoseContainer, gameType, waitingContainer, mainContainer,
+          invitePlayerContainer, leagueContainer}) {
+        Set(c, false);
+    }
+    if (GamePlayManager::ins && GamePlayManager::ins->gameState == GameState::PLAY) {
+        ShowHideLoading(true);
+        co_await engine::WaitSeconds(1);
+        if (AllCardsManager::instance) {
+            AllCardsManager::instance->LoadAllCard();
+        } else {
+            Set(mainContainer, true);
+            ShowHideLoading(false);
+        }
+    } else {
+        Set(mainContainer, true);
+    }
+    if (dashBoardButton) {
+        dashBoardButton->on_click.invoke();
+    }
+}
+
+}  // namespace game

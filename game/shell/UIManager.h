@@ -1,0 +1,67 @@
+// The one place that knows every screen container of the menu scene and shows or hides them.
+#pragma once
+
+#include "engine/object.h"
+#include "engine/routine.h"
+#include "engine/ui.h"
+
+namespace game {
+
+class WinLoseDisplay;
+
+class UIManager : public engine::Behaviour {
+  public:
+    static UIManager* ins;
+
+    engine::Ref<WinLoseDisplay> winLoseDisplay;
+    engine::Ref<engine::Button> bottomPanelButton;
+    engine::Ref<engine::Button> dashBoardButton;
+    engine::ObjectRef bottomPanel;
+    engine::ObjectRef allCardsParent;
+    engine::ObjectRef bottomPanelMain;
+    engine::ObjectRef loadingCanvas;
+    engine::ObjectRef gamePlayContainer;
+    engine::ObjectRef winLoseContainer;
+    engine::ObjectRef mainContainer;
+    engine::ObjectRef profileContainer;
+    engine::ObjectRef settingsContainer;
+    engine::ObjectRef roundPopUP;
+    engine::ObjectRef gameType;
+    engine::ObjectRef waitingContainer;
+    engine::ObjectRef invitePlayerContainer;
+    engine::ObjectRef brandLogoListContainer;
+    engine::ObjectRef leagueContainer;
+    engine::ObjectRef archiveContainer;
+    engine::ObjectRef disclaimerContainer;
+    engine::ObjectRef guestLoginCanvas;
+    engine::Ref<engine::Text> roundPopUPText;
+    engine::Ref<engine::Text> roundPopUPTypeText;
+
+    void on_create() override;
+    void on_start() override;
+    void on_destroy() override;
+
+    // Each sets its one container active or inactive and nothing else.
+    void ShowHideLoading(bool value) { Set(loadingCanvas, value); }
+    void ShowHideGameType(bool value) { Set(gameType, value); }
+    void ShowHideGamePlayScreen(bool value) { Set(gamePlayContainer, value); }
+    void ShowHideWaiting(bool value) { Set(waitingContainer, value); }
+    void ShowHideInvitePlayer(bool value) { Set(invitePlayerContainer, value); }
+    void ShowHideBrandList(bool value) { Set(brandLogoListContainer, value); }
+    void ShowHideLeague(bool value) { Set(leagueContainer, value); }
+    void ShowHideDisclaimer(bool value) { Set(disclaimerContainer, value); }
+    void ShowHideArchive(bool value) { Set(archiveContainer, value); }
+
+    // Leaving a match: hides the match screens and returns to the dashboard.
+    void OnExitGame();
+
+  private:
+    static void Set(const engine::ObjectRef& container, bool value) {
+        if (container) {
+            container->set_active(value);
+        }
+    }
+    engine::Routine ExitRoutine();
+};
+
+}  // namespace game
