@@ -1,0 +1,173 @@
+// Web requests on one long-lived curl multi handle, serviced once a frame and never blocking.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+
+namespace engine {
+
+// A URL-encoded form. Fields go out in the order they were added; a name may repeat.
+class WebForm {
+  public:
+    WebForm& add_field(std::string name, std::string value) {
+        fields_.emplace_back(std::move(name), std::move(value));
+        return *this;
+    }
+    WebForm& add_field(std::string name, long long value) {
+        return add_field(std::move(name), std::to_string(value));
+    }
+    const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+    bool empty() const { return fields_.empty(); }
+    // name=value pairs joined by "&", each side percent-encoded (everything but A-Z a-z 0-9 - . _
+    // ~).
+    std::string encoded() const;
+
+  private:
+    std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+// Percent-encodes a text for use as one path segment or one form value.
+std::string percent_encode(std::string_view text);
+
+// How a transfer ended. An HTTP status of 400 or more is a finished transfer with a status, not a
+// connection failure: the body is whatever the server sent.
+enum class WebOutcome : std::uint8_t {
+    InProgress,
+    Success,
+    ConnectionError,      // no connection, name not resolved, time-out, TLS failure, cancelled
+    ProtocolError,        // the server answered with an HTTP status of 400 or more
+    DataProcessingError,  // the reply arrived but could not be used (a picture that is no picture)
+};
+std::string_view to_string(WebOutcome o);
+
+struct WebResponse {
+    WebOutcome outcome = WebOutcome::InProgress;
+    long status = 0;        // the HTTP status; 0 when no reply arrived
+    std::string error;      // empty on success; the status line for an HTTP error
+    std::string body;       // the reply body as received
+    std::size_t bytes = 0;  // bytes of body received
+    PictureRef picture;     // picture downloads only: the decoded picture, none on failure
+    double seconds = 0;     // real time from start to end of the transfer
+};
+
+// The settings every transfer of a client uses.
+struct WebSettings {
+    long connect_timeout_seconds = 10;
+    // A transfer that moves fewer than low_speed_bytes bytes a second for low_speed_seconds
+    // seconds fails, so a stalled link never hangs a request for ever.
+    long low_speed_seconds = 30;
+    long low_speed_bytes = 1;
+    // A CA bundle to verify https peers against; empty uses the system's bundle. Certificate and
+    // host name verification are always on.
+    std::string ca_file;
+};
+
+// One header sent with a request. Header values are never logged nor kept in the journal.
+using WebHeader = std::pair<std::string, std::string>;
+
+struct WebRequestOptions {
+    std::string label;  // what the journal calls the request ("GetAllCard", "SetOnline" ...)
+    std::vector<WebHeader> headers;
+};
+
+// What the journal keeps of a request that was sent: never a header's value.
+struct SentRequest {
+    std::string label;
+    std::string method;  // "GET" or "POST"
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::vector<std::string> header_names;
+    bool picture = false;
+};
+
+class WebClient;
+struct WebTransfer;
+
+// The caller's handle to one transfer. Dropping (or resetting) the handle of a transfer still in
+// flight cancels it, so a routine that dies mid-wait takes its download with it.
+class WebRequest {
+  public:
+    WebRequest() = default;
+    explicit WebRequest(std::shared_ptr<WebTransfer> t) : t_(std::move(t)) {}
+    WebRequest(WebRequest&&) noexcept = default;
+    WebRequest& operator=(WebRequest&& o) noexcept;
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+    ~WebRequest() { cancel(); }
+
+    explicit operator bool() const { return t_ != nullptr; }
+    bool done() const;
+    // The transfer's result; outcome InProgress until done().
+    const WebResponse& response() const;
+    const std::string& url() const;
+    // Stops the transfer if it is still in flight (its completion never runs) and lets go of it.
+    void cancel();
+
+  private:
+    std::shared_ptr<WebTransfer> t_;
+};
+
+using WebCompletion = std::function<void(const WebResponse&)>;
+
+// The engine's web client: one curl multi handle, which keeps the connection cache, so
+// sequential requests to one host reuse a connection. It registers a servicer with the engine;
+// completions run there (step 2 of the frame), on the main thread. Constructing one makes it the
+// current client until it is destroyed; destroying it ends every transfer as cancelled.
+class WebClient {
+  public:
+    explicit WebClient(Engine& engine, WebSettings settings = {});
+    ~WebClient();
+    WebClient(const WebClient&) = delete;
+    WebClient& operator=(const WebClient&) = delete;
+
+    static WebClient* current();
+
+    // A GET of the address.
+    WebRequest get(std::string url, WebRequestOptions options = {}, WebCompletion done = {});
+    // A POST of the URL-encoded form (an empty form sends an empty body).
+    WebRequest post_form(std::string url, const WebForm& form, WebRequestOptions options = {},
+                         WebCompletion done = {});
+    // A GET whose body is decoded as a PNG or JPEG picture when it arrives; a body that is no
+    // picture ends with DataProcessingError and no picture.
+    WebRequest get_picture(std::string url, WebRequestOptions options = {},
+                           WebCompletion done = {});
+
+    // Moves every transfer on without waiting and runs the completions of those that ended. The
+    // engine calls this once a frame; tests may call it directly.
+    void service();
+
+    std::size_t in_flight() const;
+    const WebSettings& settings() const { return settings_; }
+    void set_settings(WebSettings s) { settings_ = std::move(s); }
+
+    // Every request sent through this client, oldest first (for the driver's "requests").
+    const std::vector<SentRequest>& journal() const { return journal_; }
+
+    // Internal: used by WebRequest to cancel its transfer.
+    void cancel(WebTransfer& t);
+
+  private:
+    WebRequest start(std::string method, std::string url, std::string body, bool has_body,
+                     bool picture, std::vector<std::pair<std::string, std::string>> fields,
+                     WebRequestOptions options, WebCompletion done);
+    void finish(WebTransfer& t, int curl_code);
+
+    Engine& engine_;
+    WebSettings settings_;
+    void* multi_ = nullptr;  // CURLM*, kept out of this header
+    std::vector<std::shared_ptr<WebTransfer>> transfers_;
+    std::vector<SentRequest> journal_;
+    Engine::ServicerId servicer_{};
+    WebClient* previous_ = nullptr;
+};
+
+}  // namespace engine
