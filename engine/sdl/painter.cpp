@@ -1,0 +1,271 @@
+// Rounded rectangles from disc quarters and gradient quads, 9-slice soft shadows, radial fills.
+#include "engine/sdl/painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::sdl {
+namespace {
+
+Uint8 to8(float v) {
+    return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+SDL_Color mix(SDL_Color a, SDL_Color b, float t) {
+    auto m = [t](Uint8 x, Uint8 y) {
+        return static_cast<Uint8>(std::lround(x + (static_cast<float>(y) - x) * t));
+    };
+    return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
+}
+
+void tint(SDL_Texture* t, SDL_Color c) {
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+}
+
+SDL_FRect frect(float x, float y, float w, float h) {
+    return {x, y, w, h};
+}
+
+}  // namespace
+
+SDL_Color to_sdl(Color c, float alpha) {
+    return {to8(c.r), to8(c.g), to8(c.b), to8(c.a * alpha)};
+}
+
+Painter::Painter(SDL_Renderer* r) : r_(r) {
+    int n = circle_size_;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s) {
+        float rad = n * 0.5f;
+        auto* px = static_cast<Uint32*>(s->pixels);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float dx = x + 0.5f - rad, dy = y + 0.5f - rad;
+                float a = std::clamp(rad - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+                px[y * (s->pitch / 4) + x] = (static_cast<Uint32>(a * 255) << 24) | 0xFFFFFFu;
+            }
+        circle_ = SDL_CreateTextureFromSurface(r_, s);
+        SDL_FreeSurface(s);
+        SDL_SetTextureBlendMode(circle_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(circle_, SDL_ScaleModeLinear);
+    }
+}
+
+Painter::~Painter() {
+    SDL_DestroyTexture(circle_);
+    for (auto& [k, t] : shadows_)
+        SDL_DestroyTexture(t);
+}
+
+void Painter::quad(float x0, float y0, float x1, float y1, SDL_Color top, SDL_Color bottom) {
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    SDL_Vertex v[4] = {
+        {{x0, y0}, top, {0, 0}},
+        {{x1, y0}, top, {0, 0}},
+        {{x1, y1}, bottom, {0, 0}},
+        {{x0, y1}, bottom, {0, 0}},
+    };
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r_, nullptr, v, 4, idx, 6);
+}
+
+void Painter::rounded(const Rect& rc, float radius, Color top, Color bottom) {
+    SDL_Color ct = to_sdl(top), cb = to_sdl(bottom);
+    if (ct.a == 0 && cb.a == 0)
+        return;
+    float x0 = std::round(rc.x), y0 = std::round(rc.y);
+    float x1 = std::round(rc.x + rc.w), y1 = std::round(rc.y + rc.h);
+    float w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0)
+        return;
+    float rad = std::round(std::clamp(radius, 0.0f, std::min(w, h) * 0.5f));
+    if (rad < 1 || !circle_) {
+        quad(x0, y0, x1, y1, ct, cb);
+        return;
+    }
+    SDL_Color ca = mix(ct, cb, rad / h), cbm = mix(ct, cb, 1 - rad / h);
+    int half = circle_size_ / 2;
+    SDL_Rect q[4] = {
+        {0, 0, half, half}, {half, 0, half, half}, {0, half, half, half}, {half, half, half, half}};
+    SDL_FRect d[4] = {frect(x0, y0, rad, rad), frect(x1 - rad, y0, rad, rad),
+                      frect(x0, y1 - rad, rad, rad), frect(x1 - rad, y1 - rad, rad, rad)};
+    for (int i = 0; i < 4; ++i) {
+        tint(circle_, i < 2 ? ct : cb);
+        SDL_RenderCopyF(r_, circle_, &q[i], &d[i]);
+    }
+    quad(x0 + rad, y0, x1 - rad, y0 + rad, ct, ca);
+    quad(x0, y0 + rad, x1, y1 - rad, ca, cbm);
+    quad(x0 + rad, y1 - rad, x1 - rad, y1, cbm, cb);
+}
+
+void Painter::rounded_filled(const Rect& rc, float radius, Color top, Color bottom, FillMethod m,
+                             float amount) {
+    amount = std::clamp(amount, 0.0f, 1.0f);
+    if (m == FillMethod::None || amount >= 1) {
+        rounded(rc, radius, top, bottom);
+        return;
+    }
+    if (amount <= 0)
+        return;
+    if (m == FillMethod::Radial) {
+        radial(nullptr, rc, top, amount);
+        return;
+    }
+    push_clip(m == FillMethod::Horizontal
+                  ? Rect{rc.x, rc.y, rc.w * amount, rc.h}
+                  : Rect{rc.x, rc.y + rc.h * (1 - amount), rc.w, rc.h * amount});
+    rounded(rc, radius, top, bottom);
+    pop_clip();
+}
+
+void Painter::texture(SDL_Texture* t, int tw, int th, const Rect& rc, Color c, FillMethod m,
+                      float amount) {
+    if (!t || tw <= 0 || th <= 0)
+        return;
+    amount = std::clamp(amount, 0.0f, 1.0f);
+    if (m != FillMethod::None && amount <= 0)
+        return;
+    if (m == FillMethod::Radial && amount < 1) {
+        radial(t, rc, c, amount);
+        return;
+    }
+    tint(t, to_sdl(c));
+    SDL_FRect d = frect(rc.x, rc.y, rc.w, rc.h);
+    if (m == FillMethod::Horizontal && amount < 1) {
+        SDL_Rect s{0, 0, static_cast<int>(std::lround(tw * amount)), th};
+        d.w *= amount;
+        SDL_RenderCopyF(r_, t, &s, &d);
+    } else if (m == FillMethod::Vertical && amount < 1) {
+        int sh = static_cast<int>(std::lround(th * amount));
+        SDL_Rect s{0, th - sh, tw, sh};
+        d.y += d.h * (1 - amount);
+        d.h *= amount;
+        SDL_RenderCopyF(r_, t, &s, &d);
+    } else {
+        SDL_RenderCopyF(r_, t, nullptr, &d);
+    }
+}
+
+// A fan from the centre through points on the rectangle's edge, clockwise from the top; the
+// rectangle's corners are among the points so the edge stays straight.
+void Painter::radial(SDL_Texture* t, const Rect& rc, Color c, float amount) {
+    const float kTau = 6.28318530718f;
+    float hw = rc.w * 0.5f, hh = rc.h * 0.5f;
+    Vec2 ctr = rc.center();
+    float end = amount * kTau;
+    std::vector<float> angles;
+    for (int i = 0; i <= 96; ++i)
+        angles.push_back(end * i / 96.0f);
+    for (float a : {std::atan2(hw, hh), kTau / 2 - std::atan2(hw, hh),
+                    kTau / 2 + std::atan2(hw, hh), kTau - std::atan2(hw, hh)})
+        if (a < end)
+            angles.push_back(a);
+    std::sort(angles.begin(), angles.end());
+    SDL_Color col = to_sdl(c);
+    std::vector<SDL_Vertex> v;
+    v.push_back({{ctr.x, ctr.y}, col, {0.5f, 0.5f}});
+    for (float a : angles) {
+        float dx = std::sin(a), dy = -std::cos(a);
+        float tx = std::abs(dx) > 1e-6f ? hw / std::abs(dx) : 1e9f;
+        float ty = std::abs(dy) > 1e-6f ? hh / std::abs(dy) : 1e9f;
+        float k = std::min(tx, ty);
+        float px = dx * k, py = dy * k;
+        v.push_back({{ctr.x + px, ctr.y + py}, col, {0.5f + px / rc.w, 0.5f + py / rc.h}});
+    }
+    std::vector<int> idx;
+    for (std::size_t i = 1; i + 1 < v.size(); ++i) {
+        idx.push_back(0);
+        idx.push_back(static_cast<int>(i));
+        idx.push_back(static_cast<int>(i + 1));
+    }
+    if (t)
+        SDL_SetTextureColorMod(t, 255, 255, 255), SDL_SetTextureAlphaMod(t, 255);
+    SDL_RenderGeometry(r_, t, v.data(), static_cast<int>(v.size()), idx.data(),
+                       static_cast<int>(idx.size()));
+}
+
+SDL_Texture* Painter::shadow_texture(int radius, int blur) {
+    auto key = std::make_pair(radius, blur);
+    if (auto it = shadows_.find(key); it != shadows_.end())
+        return it->second;
+    int k = radius + blur, n = 2 * k + 2;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Texture* tex = nullptr;
+    if (s) {
+        float half = n * 0.5f - blur;  // half size of the shape itself
+        float sigma = std::max(1.0f, blur * 0.5f);
+        auto* px = static_cast<Uint32*>(s->pixels);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float qx = std::abs(x + 0.5f - n * 0.5f) - (half - radius);
+                float qy = std::abs(y + 0.5f - n * 0.5f) - (half - radius);
+                float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+                float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius;
+                float a = 0.5f * std::erfc(d / sigma);
+                px[y * (s->pitch / 4) + x] =
+                    (static_cast<Uint32>(std::clamp(a, 0.0f, 1.0f) * 255) << 24) | 0xFFFFFFu;
+            }
+        tex = SDL_CreateTextureFromSurface(r_, s);
+        SDL_FreeSurface(s);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
+    shadows_[key] = tex;
+    return tex;
+}
+
+void Painter::shadow(const Rect& rc, float radius, float blur, Color c) {
+    int b = std::max(1, static_cast<int>(std::lround(blur)));
+    int rad =
+        std::max(0, static_cast<int>(std::lround(std::min(radius, std::min(rc.w, rc.h) * 0.5f))));
+    SDL_Texture* t = shadow_texture(rad, b);
+    if (!t)
+        return;
+    tint(t, to_sdl(c));
+    int k = rad + b, n = 2 * k + 2;
+    float dx = rc.x - b, dy = rc.y - b, dw = rc.w + 2 * b, dh = rc.h + 2 * b;
+    float kc = std::min<float>(k, std::min(dw, dh) * 0.5f);
+    int sx[4] = {0, k, k + 2, n};
+    float ex[4] = {dx, dx + kc, dx + dw - kc, dx + dw};
+    float ey[4] = {dy, dy + kc, dy + dh - kc, dy + dh};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            SDL_Rect s{sx[i], sx[j], sx[i + 1] - sx[i], sx[j + 1] - sx[j]};
+            SDL_FRect d = frect(ex[i], ey[j], ex[i + 1] - ex[i], ey[j + 1] - ey[j]);
+            if (d.w > 0 && d.h > 0)
+                SDL_RenderCopyF(r_, t, &s, &d);
+        }
+}
+
+void Painter::push_clip(const Rect& rc) {
+    SDL_Rect c{static_cast<int>(std::floor(rc.x)), static_cast<int>(std::floor(rc.y)),
+               static_cast<int>(std::ceil(rc.w)), static_cast<int>(std::ceil(rc.h))};
+    if (!clips_.empty()) {
+        SDL_Rect out;
+        if (!SDL_IntersectRect(&clips_.back(), &c, &out))
+            out = {c.x, c.y, 0, 0};
+        c = out;
+    }
+    clips_.push_back(c);
+    if (c.w <= 0 || c.h <= 0) {
+        // An empty clip: SDL treats a zero rectangle as no clip at all, so use a 1x1 spot off the
+        // canvas instead.
+        SDL_Rect none{-10, -10, 1, 1};
+        SDL_RenderSetClipRect(r_, &none);
+    } else {
+        SDL_RenderSetClipRect(r_, &c);
+    }
+}
+
+void Painter::pop_clip() {
+    if (!clips_.empty())
+        clips_.pop_back();
+    if (clips_.empty())
+        SDL_RenderSetClipRect(r_, nullptr);
+    else
+        SDL_RenderSetClipRect(r_, &clips_.back());
+}
+
+}  // namespace engine::sdl

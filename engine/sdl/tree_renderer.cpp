@@ -1,0 +1,233 @@
+// The tree renderer: images (colour, picture, fill, corners, shadow, ring, gradient), texts,
+// videos, clipping masks and opacity groups, drawn into the canvas in child order.
+#include "engine/sdl/tree_renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+
+#include "engine/decor.h"
+#include "engine/log.h"
+#include "engine/screen.h"
+#include "engine/sdl/assets.h"
+#include "engine/sdl/painter.h"
+#include "engine/sdl/text_cache.h"
+#include "engine/ui.h"
+#include "engine/video.h"
+
+namespace engine::sdl {
+namespace {
+
+Color with_alpha(Color c, float a) {
+    c.a *= a;
+    return c;
+}
+
+Color times(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+}  // namespace
+
+TreeRenderer::TreeRenderer(SDL_Renderer* r, SDL_Texture* canvas)
+    : r_(r),
+      canvas_(canvas),
+      painter_(std::make_unique<Painter>(r)),
+      texts_(std::make_unique<TextCache>(r)) {}
+
+TreeRenderer::~TreeRenderer() {
+    for (auto& [k, t] : pictures_)
+        SDL_DestroyTexture(t.texture);
+    for (auto& [k, t] : videos_)
+        SDL_DestroyTexture(t.texture);
+}
+
+void TreeRenderer::render(Engine& engine) {
+    draw_canvas(engine);
+    present();
+}
+
+void TreeRenderer::draw_canvas(Engine& engine) {
+    SDL_SetRenderTarget(r_, canvas_);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, 0x0F, 0x1B, 0x2D, 255);
+    SDL_RenderClear(r_);
+    for (Object* root : engine.roots())
+        draw(root, 1, 1);
+    SDL_SetRenderTarget(r_, nullptr);
+    texts_->end_frame();
+    ++frames_;
+    evict();
+}
+
+void TreeRenderer::present() {
+    SDL_SetRenderTarget(r_, nullptr);
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r_, &w, &h);
+    float s = std::min(w / kCanvasWidth, h / kCanvasHeight);
+    SDL_FRect d{(w - kCanvasWidth * s) * 0.5f, (h - kCanvasHeight * s) * 0.5f, kCanvasWidth * s,
+                kCanvasHeight * s};
+    SDL_RenderCopyF(r_, canvas_, nullptr, &d);
+    SDL_RenderPresent(r_);
+}
+
+void TreeRenderer::draw(Object* o, float alpha, float scale) {
+    if (o->is_destroyed() || !o->active_in_hierarchy())
+        return;
+    if (auto* g = o->get<OpacityGroup>(); g && g->enabled())
+        alpha *= g->alpha;
+    if (alpha <= 0.002f)
+        return;
+    scale *= o->rect().scale;
+    auto* mask = o->get<RectMask>();
+    bool clipped = mask && mask->enabled();
+    if (clipped)
+        painter_->push_clip(o->canvas_rect());
+    for (const auto& b : o->behaviours()) {
+        if (b->is_destroyed() || !b->enabled())
+            continue;
+        if (auto* img = dynamic_cast<const Image*>(b.get()))
+            draw_image(o, *img, alpha);
+        else if (auto* txt = dynamic_cast<const Text*>(b.get()))
+            draw_text(o, *txt, alpha, scale);
+        else if (auto* vid = dynamic_cast<const VideoPlayer*>(b.get()))
+            draw_video(o, *vid, alpha);
+    }
+    for (Object* c : o->children())
+        draw(c, alpha, scale);
+    if (clipped)
+        painter_->pop_clip();
+}
+
+TreeRenderer::Tex* TreeRenderer::picture_texture(const Picture& p) {
+    auto it = pictures_.find(p.id);
+    if (it == pictures_.end()) {
+        Tex t;
+        SDL_Surface* s = nullptr;
+        if (!p.rgba.empty() && p.width > 0 && p.height > 0 &&
+            p.rgba.size() >= static_cast<std::size_t>(p.width) * p.height * 4) {
+            s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(p.rgba.data()),
+                                                   p.width, p.height, 32, p.width * 4,
+                                                   SDL_PIXELFORMAT_RGBA32);
+        } else if (!p.asset.empty()) {
+            s = IMG_Load(asset_path(p.asset).c_str());
+            if (!s)
+                log_error("Picture " + p.asset + " could not be loaded: " + IMG_GetError());
+        }
+        if (s) {
+            t.texture = SDL_CreateTextureFromSurface(r_, s);
+            t.w = s->w;
+            t.h = s->h;
+            SDL_FreeSurface(s);
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+        }
+        it = pictures_.emplace(p.id, t).first;
+    }
+    it->second.last_used = frames_;
+    return &it->second;
+}
+
+void TreeRenderer::draw_image(Object* o, const Image& img, float alpha) {
+    Rect rc = o->canvas_rect();
+    if (rc.w <= 0 || rc.h <= 0)
+        return;
+    float radius = img.corner_radius * (o->canvas_rect().w / std::max(1.0f, o->size().x));
+    if (auto* sh = o->get<Shadow>(); sh && sh->enabled()) {
+        Rect s{rc.x - sh->spread + sh->offset.x, rc.y - sh->spread + sh->offset.y,
+               rc.w + 2 * sh->spread, rc.h + 2 * sh->spread};
+        painter_->shadow(s, radius + sh->spread, sh->blur, with_alpha(sh->color, alpha));
+    }
+    if (auto* ol = o->get<Outline>(); ol && ol->enabled()) {
+        float w = ol->width;
+        painter_->rounded({rc.x - w, rc.y - w, rc.w + 2 * w, rc.h + 2 * w}, radius + w,
+                          with_alpha(ol->color, alpha));
+    }
+    Color c = with_alpha(img.color, alpha);
+    if (img.picture) {
+        Tex* t = picture_texture(*img.picture);
+        if (!t->texture)
+            return;
+        Rect d = rc;
+        if (img.preserve_aspect && t->w > 0 && t->h > 0) {
+            float s = std::min(rc.w / t->w, rc.h / t->h);
+            d = {rc.x + (rc.w - t->w * s) * 0.5f, rc.y + (rc.h - t->h * s) * 0.5f, t->w * s,
+                 t->h * s};
+        }
+        painter_->texture(t->texture, t->w, t->h, d, c, img.fill_method, img.fill_amount);
+        return;
+    }
+    Color top = c, bottom = c;
+    if (auto* g = o->get<Gradient>(); g && g->enabled()) {
+        top = times(g->top, c);
+        bottom = times(g->bottom, c);
+    }
+    painter_->rounded_filled(rc, radius, top, bottom, img.fill_method, img.fill_amount);
+}
+
+void TreeRenderer::draw_text(Object* o, const Text& txt, float alpha, float scale) {
+    if (txt.runs().empty())
+        return;
+    Rect rc = o->canvas_rect();
+    float want = txt.font_size * scale;
+    int px = static_cast<int>(std::lround(want));
+    if (px < 4)
+        return;
+    float ratio = want / px;
+    int a = static_cast<int>(txt.align);
+    int col = a % 3, row = a / 3;
+    int wrap = txt.wrap ? static_cast<int>(rc.w / ratio) : 0;
+    const RenderedText& t = texts_->get(txt.runs(), txt.bold, px, wrap, col);
+    if (!t.texture)
+        return;
+    float w = t.width * ratio, h = t.height * ratio;
+    float x = col == 0 ? rc.x : col == 1 ? rc.x + (rc.w - w) * 0.5f : rc.x + rc.w - w;
+    float y = row == 0 ? rc.y : row == 1 ? rc.y + (rc.h - h) * 0.5f : rc.y + rc.h - h;
+    SDL_Color c = to_sdl(txt.color, alpha);
+    SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t.texture, c.a);
+    SDL_FRect d{std::round(x), std::round(y), w, h};
+    SDL_RenderCopyF(r_, t.texture, nullptr, &d);
+}
+
+void TreeRenderer::draw_video(Object* o, const VideoPlayer& v, float alpha) {
+    const VideoSource* src = v.source();
+    if (!src || !src->rgba() || src->width() <= 0)
+        return;
+    Tex& t = videos_[v.id().index];
+    t.last_used = frames_;
+    if (!t.texture || t.w != src->width() || t.h != src->height()) {
+        SDL_DestroyTexture(t.texture);
+        t.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                      src->width(), src->height());
+        t.w = src->width();
+        t.h = src->height();
+        t.serial = 0;
+        SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+    }
+    if (!t.texture)
+        return;
+    if (t.serial != src->frame_serial()) {
+        SDL_UpdateTexture(t.texture, nullptr, src->rgba(), src->width() * 4);
+        t.serial = src->frame_serial();
+    }
+    Rect rc = o->canvas_rect();
+    painter_->texture(t.texture, t.w, t.h, rc, with_alpha(v.color, alpha), FillMethod::None, 1);
+}
+
+void TreeRenderer::evict() {
+    for (auto* cache : {&pictures_, &videos_})
+        for (auto it = cache->begin(); it != cache->end();) {
+            if (frames_ - it->second.last_used > 600) {
+                SDL_DestroyTexture(it->second.texture);
+                it = cache->erase(it);
+            } else {
+                ++it;
+            }
+        }
+}
+
+}  // namespace engine::sdl
