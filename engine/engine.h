@@ -125,6 +125,10 @@ class Engine {
     Input& input() { return *input_; }
     Screen& screen() { return screen_; }
 
+    // Ends the frame loops after the current frame (the driver's quit, the app's own quit).
+    void request_quit() { quit_ = true; }
+    bool quit_requested() const { return quit_; }
+
     // Target frame rate of the real-time loop (frames per second).
     int target_frame_rate() const { return target_frame_rate_; }
     void set_target_frame_rate(int fps) { target_frame_rate_ = fps > 0 ? fps : 60; }
@@ -180,6 +184,7 @@ class Engine {
     std::unique_ptr<Input> input_;
     Screen screen_;
     int target_frame_rate_ = 60;
+    bool quit_ = false;
 };
 
 template <class T>

@@ -43,16 +43,22 @@ Object* hit_in(Object* o, Vec2 p) {
 }  // namespace
 
 void Input::pointer_down(Vec2 p) {
-    queue_.push_back({Kind::Down, p, 0});
+    queue_.push_back({Kind::Down, p, 0, {}, false});
 }
 void Input::pointer_move(Vec2 p) {
-    queue_.push_back({Kind::Move, p, 0});
+    queue_.push_back({Kind::Move, p, 0, {}, false});
 }
 void Input::pointer_up(Vec2 p) {
-    queue_.push_back({Kind::Up, p, 0});
+    queue_.push_back({Kind::Up, p, 0, {}, false});
 }
 void Input::wheel(Vec2 p, float steps) {
-    queue_.push_back({Kind::Wheel, p, steps});
+    queue_.push_back({Kind::Wheel, p, steps, {}, false});
+}
+void Input::pointer_down_on(Object* target, Vec2 p) {
+    queue_.push_back({Kind::Down, p, 0, target, true});
+}
+void Input::wheel_on(Object* target, Vec2 p, float steps) {
+    queue_.push_back({Kind::Wheel, p, steps, target, true});
 }
 
 Object* Input::hit_test(Vec2 p) const {
@@ -83,8 +89,9 @@ void Input::handle(const Event& e) {
             down_ = true;
             dragging_ = false;
             press_pos_ = last_pos_ = e.point;
-            Object* hit = hit_test(e.point);
+            Object* hit = e.forced ? e.target.get() : hit_test(e.point);
             hit_ = hit;
+            forced_ = e.forced;
             ev.press_position = e.point;
             ev.delta = {};
             ev.target = hit;
@@ -132,7 +139,8 @@ void Input::handle(const Event& e) {
             if (Behaviour* press = press_target_.get()) {
                 press->on_pointer_up(ev);
                 Object* now = hit_test(e.point);
-                bool still_on = false;
+                // A press aimed by the driver counts while the pointer stays on the element.
+                bool still_on = forced_ && press->object().canvas_rect().contains(e.point);
                 for (Object* o = now; o; o = o->parent())
                     if (o == &press->object())
                         still_on = true;
@@ -146,7 +154,7 @@ void Input::handle(const Event& e) {
             break;
         }
         case Kind::Wheel: {
-            Object* hit = hit_test(e.point);
+            Object* hit = e.forced ? e.target.get() : hit_test(e.point);
             ev.target = hit;
             ev.wheel = e.wheel;
             if (Behaviour* s = nearest(hit, [](Behaviour& b) { return b.handles_scroll(); }))

@@ -33,6 +33,10 @@ class Input {
     void pointer_move(Vec2 canvas_point);
     void pointer_up(Vec2 canvas_point);
     void wheel(Vec2 canvas_point, float steps);
+    // The same, aimed at a given element instead of what lies under the point (the driver acts
+    // on the element a path names even when something else covers it).
+    void pointer_down_on(Object* target, Vec2 canvas_point);
+    void wheel_on(Object* target, Vec2 canvas_point, float steps);
 
     // Step 1 of the frame.
     void deliver();
@@ -48,6 +52,8 @@ class Input {
         Kind kind;
         Vec2 point;
         float wheel;
+        ObjectRef target;  // none: hit-test the point
+        bool forced = false;
     };
     void handle(const Event& e);
 
@@ -56,6 +62,7 @@ class Input {
     std::vector<Event> work_;
     bool down_ = false;
     bool dragging_ = false;
+    bool forced_ = false;
     Vec2 press_pos_{};
     Vec2 last_pos_{};
     ObjectRef hit_;

@@ -1,0 +1,81 @@
+// main() of the client: flags, the data folder, the first scene, and the headless or driven loop.
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
+#include <iostream>
+
+#include "engine/clock.h"
+#include "engine/driver.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/store.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void on_signal(int) {
+    g_stop = true;
+}
+
+// The first scene: the game's launch scene once it exists, the demo until then.
+std::string first_scene(const std::string& asked) {
+    if (!asked.empty())
+        return asked;
+    for (const char* name : {"LaunchScene", "MenuScene"})
+        if (engine::scene_registered(name))
+            return name;
+    return "DemoScene";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Duelvane: the card game client"};
+    bool headless = false, drive = false;
+    std::string data, scene;
+    long long frames = -1;
+    std::uint64_t seed = 0;
+    app.add_flag("--headless", headless,
+                 "Run without a window: a null renderer, fixed 1/60 s frames");
+    app.add_flag("--drive", drive,
+                 "Read one JSON command per line on standard input and answer each on standard "
+                 "output; frames run only when a command asks");
+    app.add_option("--data", data,
+                   "Folder of the key-value store (default: the per-user data folder)");
+    app.add_option("--scene", scene, "The scene to start with");
+    app.add_option("--frames", frames, "Headless without --drive: stop after this many frames");
+    auto* seed_opt =
+        app.add_option("--seed", seed, "Seed every random generator (repeatable runs)");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!headless)
+        engine::log("duelvane: this build has no window yet; running headless");
+    if (*seed_opt)
+        engine::random::seed(seed);
+
+    std::string folder = data.empty() ? engine::default_data_folder() : data;
+    if (auto s = engine::Store::open_folder(folder))
+        engine::set_store(std::move(s));
+    else
+        engine::log_error("duelvane: keeping settings in memory only; fix the folder " + folder);
+
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+
+    engine::Engine eng;
+    std::string name = first_scene(scene);
+    if (!eng.load_scene(name))
+        return 2;
+
+    if (drive) {
+        std::ios::sync_with_stdio(false);
+        engine::Driver driver(eng);
+        driver.run(std::cin, std::cout);
+        return 0;
+    }
+    long long done = 0;
+    engine::run_fixed(eng, [&] { return !g_stop && (frames < 0 || done++ < frames); });
+    return 0;
+}
