@@ -201,7 +201,8 @@ void Engine::register_behaviour(Behaviour* b) {
     }
     behaviours_[index].behaviour = b;
     b->id_ = SlotId{index, behaviours_[index].generation};
-    updating_.push_back(b);
+    if (b->frame_hooks_)
+        updating_.push_back(b);
 }
 
 void Engine::request_activate(Behaviour* b) {

@@ -126,6 +126,13 @@ class Behaviour {
     virtual void on_end_drag(const PointerEvent&) {}
     virtual void on_scroll(const PointerEvent&) {}
 
+  protected:
+    // Pure data elements (images, texts, buttons ...) clear this in their constructor: the frame
+    // loop then never visits them for on_start, on_update, on_late_update or on_pause, which
+    // keeps frames of large trees cheap. A class derived from one that needs those hooks sets it
+    // back to true in its own constructor.
+    bool frame_hooks_ = true;
+
   private:
     friend class Engine;
     friend class Object;

@@ -148,7 +148,7 @@ Tweens& runner() {
 Tweens::Data* Tweens::data(SlotId id) {
     if (!id.valid() || id.index >= pool_.size())
         return nullptr;
-    Data& d = pool_[id.index];
+    Data& d = *pool_[id.index];
     return d.used && d.generation == id.generation ? &d : nullptr;
 }
 
@@ -159,9 +159,9 @@ SlotId Tweens::create() {
         free_.pop_back();
     } else {
         index = static_cast<std::uint32_t>(pool_.size());
-        pool_.emplace_back();
+        pool_.push_back(std::make_unique<Data>());
     }
-    Data& d = pool_[index];
+    Data& d = *pool_[index];
     std::uint32_t gen = d.generation;
     std::vector<Tweener> keep = std::move(d.tweeners);  // reuse the capacity
     keep.clear();
@@ -177,7 +177,7 @@ SlotId Tweens::create() {
 
 SlotId Tweens::add_property(Object* o, TweenProperty p, const float* to, float duration) {
     SlotId id = create();
-    Data& d = pool_[id.index];
+    Data& d = *pool_[id.index];
     Tweener tw;
     tw.kind = Tweener::Kind::Property;
     tw.property = p;
@@ -228,6 +228,8 @@ bool Tweens::evaluate(Data& d, double t, bool backwards) {
 // Runs the callbacks whose time lies in (from, to]; false if the tween ended meanwhile.
 bool Tweens::fire_callbacks(SlotId id, double from, double to) {
     Data* d = data(id);
+    if (d && !d->has_callbacks)
+        return true;
     for (std::size_t i = 0; d && i < d->tweeners.size(); ++i) {
         Tweener& tw = d->tweeners[i];
         if (tw.kind != Tweener::Kind::Callback || !(tw.start > from && tw.start <= to + 1e-7))
@@ -333,7 +335,7 @@ void Tweens::step(double dt) {
 }
 
 void Tweens::free(SlotId id) {
-    Data& d = pool_[id.index];
+    Data& d = *pool_[id.index];
     d.used = false;
     d.on_complete = nullptr;
     for (auto& tw : d.tweeners)
@@ -388,7 +390,7 @@ int Tweens::kill_target(SlotId object, bool complete) {
 int Tweens::running() const {
     int n = 0;
     for (SlotId id : running_) {
-        const Data& d = pool_[id.index];
+        const Data& d = *pool_[id.index];
         if (d.used && d.generation == id.generation && !d.finished)
             ++n;
     }
@@ -459,7 +461,9 @@ void Tweens::absorb(SlotId into, SlotId from, bool join) {
         cb.start = at + other->total;
         cb.callback = std::move(other->on_complete);
         d->tweeners.push_back(std::move(cb));
+        d->has_callbacks = true;
     }
+    d->has_callbacks = d->has_callbacks || other->has_callbacks;
     d->last_start = at;
     d->total = std::max(d->total, at + other->total);
     other->nested = true;
@@ -492,6 +496,7 @@ Tween& Tween::append_callback(std::function<void()> fn) {
         cb.start = d->total;
         cb.callback = std::move(fn);
         d->tweeners.push_back(std::move(cb));
+        d->has_callbacks = true;
     }
     return *this;
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +130,7 @@ class Tweens {
         bool started = false;
         bool finished = false;
         bool nested = false;  // appended into a sequence: it no longer runs by itself
+        bool has_callbacks = false;
         std::vector<Tweener> tweeners;
         float total = 0;
         float last_start = 0;
@@ -158,7 +159,8 @@ class Tweens {
 
   private:
     Engine& engine_;
-    std::deque<Data> pool_;  // a deque: callbacks may add tweens while a Data is in use
+    // Boxed, so a Data stays put while callbacks add tweens and the pool grows.
+    std::vector<std::unique_ptr<Data>> pool_;
     std::vector<std::uint32_t> free_;
     std::vector<SlotId> running_;  // creation order
     std::uint64_t order_ = 0;

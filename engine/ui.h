@@ -31,6 +31,7 @@ PictureRef picture_from_asset(std::string path);
 // Something drawn with a colour. raycast_target says whether pointer input hits it.
 class Graphic : public Behaviour {
   public:
+    Graphic() { frame_hooks_ = false; }
     Color color = Color::white();
     bool raycast_target = true;
 };
@@ -91,6 +92,7 @@ class Text : public Graphic {
 // A button: press() runs every listener in order when the button is interactable and active.
 class Button : public Behaviour {
   public:
+    Button() { frame_hooks_ = false; }
     Multicast<> on_click;
     bool interactable = true;
     // Interactable here and in every opacity group above.
@@ -105,6 +107,7 @@ class Button : public Behaviour {
 // An on/off switch; graphic (if set) is shown only while on.
 class Toggle : public Behaviour {
   public:
+    Toggle() { frame_hooks_ = false; }
     Multicast<bool> on_value_changed;
     bool interactable = true;
     ObjectRef graphic;
@@ -125,6 +128,7 @@ class Toggle : public Behaviour {
 // let pointer input through.
 class OpacityGroup : public Behaviour {
   public:
+    OpacityGroup() { frame_hooks_ = false; }
     float alpha = 1;
     bool interactable = true;
     bool blocks_raycasts = true;
