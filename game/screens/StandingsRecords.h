@@ -42,7 +42,9 @@ struct MyDetail {
     }
 };
 
-struct TopRankList {
+// One player of a league table: TopRankList in the current league, ArchivePlayer in the archive
+// (the archive also sends a user_id, which nothing reads).
+struct RankedPlayer {
     int score = 0;
     std::string player_name;
     std::string organization_name;
@@ -53,6 +55,8 @@ struct TopRankList {
         v.field("organization_name", organization_name);
     }
 };
+using TopRankList = RankedPlayer;
+using ArchivePlayer = RankedPlayer;
 
 struct LeagueData {
     std::string league_name;
@@ -75,18 +79,6 @@ struct League {
     void describe(V& v) {
         v.field("success", success);
         v.field("data", data);
-    }
-};
-
-struct ArchivePlayer {
-    int score = 0;
-    std::string player_name;
-    std::string organization_name;
-    template <class V>
-    void describe(V& v) {
-        v.field("score", score);
-        v.field("player_name", player_name);
-        v.field("organization_name", organization_name);
     }
 };
 
