@@ -1,0 +1,107 @@
+// The store on both back ends: counting rules, scopes, points, presence and awkward texts.
+#include "server/store/store.h"
+#include "server_process.h"
+#include "test_database.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StoreTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        DUELVANE_REQUIRE_BACKEND(GetParam());
+        database = std::make_unique<testkit::TestDatabase>(GetParam(), dir.path());
+        store = server::openStore(database->db(), dir.path(), 2);
+    }
+
+    server::User user(std::int64_t id, std::string dealer, std::vector<std::string> brands) {
+        server::User u;
+        u.id = id;
+        u.empCode = "E" + std::to_string(id);
+        u.playerName = "Player " + std::to_string(id);
+        u.organizationName = "Org " + dealer;
+        u.jobRole = "Sales";
+        u.dealerCode = std::move(dealer);
+        u.brands = std::move(brands);
+        store->saveUser(u, 1000);
+        return u;
+    }
+
+    testkit::TempDir dir;
+    std::unique_ptr<testkit::TestDatabase> database;
+    std::unique_ptr<server::Store> store;
+};
+
+TEST_P(StoreTest, WinsNeverExceedPlayed) {
+    user(1, "D1", {});
+    store->recordWin(1, 2, 75, "2026-12", 10);  // the guest of an online match reports no start
+    store->recordStart(1, 2, 11);
+    store->recordWin(1, 2, 75, "2026-12", 12);  // uses up the start
+    store->recordStart(1, 2, 13);               // lost
+    auto rows = store->leaderboard(2, server::LeaderFilter::Everyone, 0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].played, 3);
+    EXPECT_EQ(rows[0].won, 2);
+    EXPECT_EQ(store->monthPoints("2026-12")[0].points, 150);
+}
+
+TEST_P(StoreTest, LeaderboardFiltersByDealershipAndSharedBrand) {
+    user(1, "D1", {"voltara"});
+    user(2, "D1", {"corvane"});
+    user(3, "D2", {"voltara", "haldor"});
+    user(4, "D3", {"isvik"});
+    for (std::int64_t id : {1, 2, 3, 4}) {
+        for (int scope : {2, 3})
+            store->recordStart(id, scope, 5);
+    }
+    auto ids = [&](int scope, server::LeaderFilter filter, std::int64_t requester) {
+        std::vector<std::int64_t> out;
+        for (const auto& row : store->leaderboard(scope, filter, requester))
+            out.push_back(row.userId);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(ids(2, server::LeaderFilter::SameDealership, 1), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(ids(3, server::LeaderFilter::SharedBrand, 1), (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(ids(3, server::LeaderFilter::SharedBrand, 4), (std::vector<std::int64_t>{4}));
+    EXPECT_EQ(ids(2, server::LeaderFilter::Everyone, 0), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(ids(1, server::LeaderFilter::Everyone, 0).empty()) << "counters are kept per scope";
+}
+
+TEST_P(StoreTest, TextsWithQuotesAreStoredAsGiven) {
+    server::User u = user(9, "D'1", {"o'brien motors"});
+    u.playerName = "Seán O'Brien'); DROP TABLE users; --";
+    store->saveUser(u, 2000);
+    auto back = store->findUser(9);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->playerName, u.playerName);
+    EXPECT_EQ(back->dealerCode, "D'1");
+    EXPECT_EQ(back->brands, (std::vector<std::string>{"o'brien motors"}));
+    EXPECT_EQ(back->createdAt, 1000) << "a refresh keeps the first sign-in time";
+    EXPECT_EQ(back->updatedAt, 2000);
+}
+
+TEST_P(StoreTest, PresenceAndSeedOnlyOnce) {
+    user(1, "D1", {"voltara"});
+    user(2, "D1", {});
+    store->touchPresence(1, 100);
+    store->touchPresence(2, 90);
+    auto seen = store->seenSince(95);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, 1);
+    EXPECT_EQ(seen[0].brands, (std::vector<std::string>{"voltara"}));
+
+    server::Card card;
+    card.id = 5;
+    card.name = "Test";
+    EXPECT_TRUE(store->seedIfEmpty({card}, {{"classic", "15"}}, 1));
+    EXPECT_FALSE(store->seedIfEmpty({card, card}, {}, 2));
+    EXPECT_EQ(store->activeCards().size(), 1u);
+    EXPECT_EQ(store->gameSettings().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(testkit::backends),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
