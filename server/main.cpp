@@ -1,8 +1,10 @@
 // duelvane-server's entry point: settings, store, tokens, the listener, the services, SIGTERM.
+#include "server/api/api_service.h"
 #include "server/auth/token_service.h"
 #include "server/config/server_config.h"
 #include "server/http/http_server.h"
 #include "server/http/upgrade_registry.h"
+#include "server/store/store.h"
 
 #include <pthread.h>
 #include <csignal>
@@ -36,12 +38,18 @@ int main(int argc, char** argv) {
         options.bodyLimit = config->bodyLimit;
         server::HttpServer http(options);
 
+        auto store = server::openStore(config->db, config->data, config->threads);
+        server::ApiService api(*store, tokens, *config,
+                               config->publicUrl.empty() ? http.baseUrl() : config->publicUrl);
+        api.registerRoutes(http.router());
+
         // The realtime services register their WebSocket paths here, for example:
         //   http.upgrades().addUpgrade("/rooms", plainHandler, tlsHandler);
         // with access to http.ioContext() and tokens.
 
         http.start();
-        std::printf("duelvane-server ready on %s\n", http.baseUrl().c_str());
+        std::printf("duelvane-server ready on %s (store: %s)\n", http.baseUrl().c_str(),
+                    store->backendName().c_str());
         std::fflush(stdout);
 
         int signal = 0;

@@ -1,0 +1,34 @@
+// The game backend's assembly: the shared context, the catalogue and pictures, every route.
+#include "server/api/api_service.h"
+
+#include "server/api/api_context.h"
+
+namespace server {
+
+struct ApiService::Impl {
+    ApiContext context;
+    Impl(Store& store, const TokenService& tokens, const ServerConfig& config, std::string url)
+        : context(store, tokens, config, std::move(url)) {}
+};
+
+ApiService::ApiService(Store& store, const TokenService& tokens, const ServerConfig& config,
+                       std::string publicUrl)
+    : impl_(std::make_unique<Impl>(store, tokens, config, std::move(publicUrl))) {
+    loadCatalogue(impl_->context);
+    loadMedia(impl_->context);
+}
+
+ApiService::~ApiService() = default;
+
+void ApiService::registerRoutes(Router& router) {
+    auto& api = impl_->context;
+    registerCatalogue(router, api);
+    registerStandings(router, api);
+    registerReports(router, api);
+    registerLogin(router, api);
+    router.setNotFound([](const HttpRequest& request) {
+        return fail(404, "There is nothing at " + request.path.substr(0, 200) + ".");
+    });
+}
+
+}  // namespace server
