@@ -11,7 +11,9 @@ namespace {
 TEST(ServerProcess, ReadyLineNamesTheBoundPortAndSigtermStopsCleanly) {
     testkit::TempDir dir;
     testkit::ServerProcess server(
-        DUELVANE_SERVER_BIN, {"--port", "0", "--data", (dir.path() / "data").string()}, dir.path());
+        DUELVANE_SERVER_BIN,
+        {"--port", "0", "--data", (dir.path() / "data").string(), "--assets", DUELVANE_ASSETS_DIR},
+        dir.path());
     EXPECT_GT(server.port(), 0);
     const auto reply = testkit::postForm(server.baseUrl() + "/v1/api/unknown", {});
     EXPECT_EQ(reply.status, 404);

@@ -1,0 +1,72 @@
+// Test fixture: a real duelvane-server with the operator stand-in, on SQLite or PostgreSQL.
+#pragma once
+
+#include "http_client.h"
+#include "server_process.h"
+#include "test_database.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace testkit {
+
+using Json = nlohmann::json;
+
+// The secret that the fixture's servers sign with, so a test can make tokens of its own.
+inline const std::string testSecret = "test-secret-0123456789-0123456789-abcdef";
+
+// 2026-12-15 12:00:00 UTC, the default request time of the fixture.
+inline constexpr std::int64_t midDecember = 1'797'336'000;
+
+// Seconds since the epoch of a UTC date and time.
+std::int64_t utc(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
+
+// The operator stand-in, shared by every test of a suite (it only reads its directory).
+class Standin {
+  public:
+    static ServerProcess& get();
+    static void stop();
+};
+
+class ApiTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    static void TearDownTestSuite() { Standin::stop(); }
+
+    // Starts (or restarts, on the same store) the server with these extra flags.
+    void startServer(std::vector<std::string> extra = {});
+
+    struct Login {
+        long status = 0;
+        Json body;
+        std::string token;
+        std::int64_t userId = 0;
+    };
+    // Signs in as an employee of the stand-in's directory ("E1001" ... "E1020").
+    Login login(const std::string& employee, std::int64_t now = midDecember);
+    // Signs in and fails the test if that does not work.
+    Login user(const std::string& employee);
+
+    // A form post to /v1/api/<path> at the request time now, with a token when one is given.
+    Reply post(const std::string& path, const Fields& fields, const std::string& token = "",
+               std::int64_t now = midDecember, const std::vector<std::string>& headers = {});
+    // The same, parsed; JSON null when the body is not JSON.
+    Json postJson(const std::string& path, const Fields& fields, const std::string& token = "",
+                  std::int64_t now = midDecember);
+
+    // played and won of a user in a scope's whole-group leaderboard; nothing when not listed.
+    std::optional<std::pair<std::int64_t, std::int64_t>> counters(std::int64_t userId, int scope);
+
+    TempDir dir;
+    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<ServerProcess> server;
+    std::string base;  // "http://127.0.0.1:PORT/v1/api/"
+};
+
+}  // namespace testkit
