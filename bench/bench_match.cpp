@@ -1,0 +1,86 @@
+// Headless frames per second of a running solo match, and whole autoplayed matches per second.
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "game/backend/AllCardsManager.h"
+#include "game/match/AutoPlay.h"
+#include "game/match/GamePlayManager.h"
+#include "game/match/GameSettings.h"
+#include "game/match/MatchRandom.h"
+#include "game/scenes/MenuScene.h"
+
+namespace {
+
+const char* kCatalogue = DUELVANE_SOURCE_DIR "/assets/catalogue/cards.json";
+
+// One frame of 1/60 s of a CLASSIC solo match in play, the user's side autoplayed; a match that
+// ends is started again outside the timing.
+void BM_SoloMatchFrame(benchmark::State& state) {
+    engine::set_log_to_stderr(false);
+    game::SeedMatchRandom(42);
+    game::GameSettings settings;
+    game::GameSettings::ins = &settings;
+    {
+        engine::Engine eng;
+        game::RegisterMenuScene();
+        eng.load_scene("MenuScene");
+        std::string error;
+        if (!game::AllCardsManager::instance->LoadFromFile(kCatalogue, settings, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        game::EnableAutoplay(eng);
+        game::GamePlayManager* gm = game::GamePlayManager::ins;
+        gm->SetGame(static_cast<int>(game::GAME::SOLO_PLAY));
+        gm->SetGameType(static_cast<int>(game::GAME_TYPE::CLASSIC));
+        for (auto _ : state) {
+            eng.run_frame(1.0 / 60.0);
+            if (gm->gameState == game::GameState::GAME_OVER) {
+                state.PauseTiming();
+                gm->PlayAgainSinglePlayer();
+                state.ResumeTiming();
+            }
+        }
+        state.SetItemsProcessed(state.iterations());
+        state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                            benchmark::Counter::kIsRate);
+    }
+    game::GameSettings::ins = nullptr;
+    engine::set_log_to_stderr(true);
+}
+BENCHMARK(BM_SoloMatchFrame);
+
+// A whole solo match with --autoplay: dealing, every round and the end, in fast fixed frames.
+void BM_AutoplayWholeMatch(benchmark::State& state) {
+    engine::set_log_to_stderr(false);
+    game::SoloAutoplayOptions options;
+    options.type = static_cast<game::GAME_TYPE>(state.range(0));
+    options.catalogue = kCatalogue;
+    options.printLines = false;
+    std::uint64_t seed = 1;
+    std::uint64_t frames = 0;
+    std::ostringstream sink;
+    for (auto _ : state) {
+        options.seed = seed++;
+        game::SoloAutoplayResult r = game::RunSoloAutoplay(options, sink);
+        if (r.exitCode != 0) {
+            state.SkipWithError(r.error.c_str());
+            break;
+        }
+        frames += r.frames;
+    }
+    state.counters["matches_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_match"] =
+        benchmark::Counter(static_cast<double>(frames) /
+                           static_cast<double>(std::max<std::int64_t>(1, state.iterations())));
+    engine::set_log_to_stderr(true);
+}
+BENCHMARK(BM_AutoplayWholeMatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,116 @@
+// The match's online seams as the room manager will fill them: the opponent leaving, the timers
+// on the shared clock, and the invitation text.
+#include <map>
+
+#include "match_fixture.h"
+
+namespace game::testing {
+namespace {
+
+// A room of two that this device created, with a settable shared clock; it records what the
+// match writes into it.
+class TwoPlayerRoom : public MatchRoom {
+  public:
+    void ConnectToServer(bool, const std::string&) override { ++connects; }
+    void CreateRoom(const std::string& invited) override { created = invited; }
+    void CloseRoom() override {}
+    void DisconnetToServer() override { ++disconnects; }
+    bool IsMasterClient() const override { return true; }
+    bool InRoom() const override { return inRoom; }
+    int PlayerCount() const override { return players; }
+    PlayerData GetMyPlayerData() const override { return {"7", "Maya O"}; }
+    PlayerData GetOpponentPlayerData() const override { return {"9", "Ravi K"}; }
+    std::string GetRoomName() const override { return "7ab12cd"; }
+    double SharedTime() const override { return now; }
+    void SetRoomProperties(const std::map<std::string, PropertyValue>& p) override {
+        for (const auto& [k, v] : p) {
+            properties[k] = v;
+        }
+    }
+
+    int connects = 0;
+    int disconnects = 0;
+    std::string created;
+    bool inRoom = true;
+    int players = 2;
+    double now = 1000;
+    std::map<std::string, PropertyValue> properties;
+};
+
+class Online : public MatchTest {
+  protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        MatchSeams::room = &room;
+    }
+    TwoPlayerRoom room;
+};
+
+TEST_F(Online, TheOpponentLeavingDuringPlayIsAWinAfterTheNotice) {
+    StartSolo({1, 2}, {11, 12});
+    gm->game = GAME::DEALERSHIP;
+    gm->score = 75;
+    int wins = 0;
+    MatchSeams::MatchWin = [&] { ++wins; };
+    gm->OnPlayerLeft(1);
+    EXPECT_EQ(gm->gameState, GameState::GAME_OVER);
+    MessageBox* box = MessageBox::Ins();
+    EXPECT_EQ(box->msgTxt->text(), "Opponent Player left the game.");
+    EXPECT_FALSE(box->okBtn->object().active_self());
+    Frames(1.4);
+    EXPECT_EQ(wins, 0);
+    Frames(0.2);
+    EXPECT_EQ(wins, 1);
+    EXPECT_EQ(ui->winLoseDisplay->gameResult, 1);
+    EXPECT_TRUE(ui->winLoseDisplay->object().active_self());
+    EXPECT_EQ(ui->winLoseDisplay->winText->text(), "YOU WIN! \nYour Score : 75");
+    EXPECT_FALSE(ui->winLoseDisplay->playAgainBtn->object().active_self());
+    EXPECT_EQ(ends, (std::vector<std::string>{"left"}));
+    // Leaving after the end changes nothing.
+    gm->OnPlayerLeft(1);
+    Frames(2);
+    EXPECT_EQ(wins, 1);
+}
+
+TEST_F(Online, TimersCountToTheSharedEndInstantsAndPublishThem) {
+    gm->game = GAME::VARNHOLT;
+    settings.gameTimer = 300;
+    settings.roundTimer = 30;
+    TimerManager* tm = TimerManager::ins;
+    tm->StartGameTimer();
+    EXPECT_DOUBLE_EQ(std::get<double>(room.properties.at("gst")), 1300);
+    EXPECT_TRUE(std::get<bool>(room.properties.at("GameComand")));
+    EXPECT_DOUBLE_EQ(std::get<double>(room.properties.at("st")), 1030);
+    room.now = 1003.5;
+    Frames(1.0 / 60);
+    EXPECT_EQ(tm->timerText->text(), "0:26");
+    EXPECT_EQ(tm->gameTimerText->text(), "Game 4:56 remaining");
+    tm->StopTimer();
+    EXPECT_FALSE(std::get<bool>(room.properties.at("Comand")));
+    // Outside a room a stop changes the flag and writes nothing.
+    room.inRoom = false;
+    room.properties.clear();
+    tm->StopGameTimer();
+    EXPECT_FALSE(tm->isGameStartTimer);
+    EXPECT_TRUE(room.properties.empty());
+}
+
+TEST_F(Online, AnInvitationNamesTheUserTypeScopeAndRoom) {
+    std::string to, text;
+    MatchSeams::GetUserNameSimple = [] { return "Maya"; };
+    MatchSeams::SendInvitation = [&](const std::string& u, const std::string& t) {
+        to = u;
+        text = t;
+    };
+    gm->SetGame(static_cast<int>(GAME::BRAND));
+    gm->game_type = GAME_TYPE::MINI;
+    gm->OnInviteButtonClicked("42");
+    EXPECT_EQ(room.created, "42");
+    EXPECT_EQ(to, "42");
+    EXPECT_EQ(text,
+              "You were invited to play <b>Maya</b> for <b>MINI</b> Game - <b>BRAND</b> "
+              "Group#7ab12cd");
+}
+
+}  // namespace
+}  // namespace game::testing
