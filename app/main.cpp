@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/store.h"
+#include "game/match/MatchApp.h"
 
 namespace {
 
@@ -48,7 +49,28 @@ int main(int argc, char** argv) {
     app.add_option("--frames", frames, "Headless without --drive: stop after this many frames");
     auto* seed_opt =
         app.add_option("--seed", seed, "Seed every random generator (repeatable runs)");
+    game::MatchLaunch match;
+    app.add_flag("--autoplay", match.autoplay,
+                 "The user's side picks a random attribute 1 to 3 seconds into each of its turns");
+    app.add_option("--solo", match.solo,
+                   "With --autoplay: play one solo match (CLASSIC or MINI), print one JSON line "
+                   "per round and the result, then exit")
+        ->check(CLI::IsMember({"CLASSIC", "MINI"}));
+    app.add_option("--catalogue", match.catalogue,
+                   "Fill the card catalogue from this card-list reply file");
+    app.add_option("--config", match.config, "The settings file (default: duelvane.toml)");
     CLI11_PARSE(app, argc, argv);
+    if (*seed_opt)
+        match.seed = seed;
+    if (!match.solo.empty()) {
+        if (!match.autoplay) {
+            std::cerr << "duelvane: --solo needs --autoplay\n";
+            return 2;
+        }
+        return game::RunSoloMatch(match, std::cout, std::cerr);
+    }
+    if (!game::PrepareMatch(match, std::cerr))
+        return 2;
 
     if (!headless)
         engine::log("duelvane: this build has no window yet; running headless");
@@ -67,6 +89,8 @@ int main(int argc, char** argv) {
     engine::Engine eng;
     std::string name = first_scene(scene);
     if (!eng.load_scene(name))
+        return 2;
+    if (!game::AfterSceneLoaded(eng, match, std::cerr))
         return 2;
 
     if (drive) {

@@ -48,6 +48,7 @@ bool PrepareMatch(const MatchLaunch& launch, std::ostream& err) {
         SeedMatchRandom(*launch.seed);
     }
     RegisterMenuScene();
+    RegisterMatchDriverCommands();
     return true;
 }
 

@@ -36,8 +36,10 @@ class Client {
             dup2(null, 2);
             close(in[1]);
             close(out[0]);
-            execl(DUELVANE_BINARY, DUELVANE_BINARY, "--headless", "--drive", "--data",
-                  data_.c_str(), static_cast<char*>(nullptr));
+            // The demo scene by name: once the game registers its menu scene, that one starts
+            // by default.
+            execl(DUELVANE_BINARY, DUELVANE_BINARY, "--headless", "--drive", "--scene",
+                  "DemoScene", "--data", data_.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);
