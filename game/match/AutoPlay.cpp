@@ -2,7 +2,6 @@
 #include "game/match/AutoPlay.h"
 
 #include <ostream>
-#include <random>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -36,8 +35,7 @@ void AutoPlayer::on_update() {
 }
 
 engine::Routine AutoPlayer::PickLater(engine::ObjectRef cardObject) {
-    std::uniform_real_distribution<double> delay(1.0, 3.0);
-    co_await engine::WaitSeconds(delay(MatchRandom()));
+    co_await engine::WaitSeconds(RandomSeconds(1.0, 3.0));
     int index = RandomRange(0, kAttributeCount);
     engine::Object* o = cardObject.get();
     CardDataElement* card = o ? o->get<CardDataElement>() : nullptr;

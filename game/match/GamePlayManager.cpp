@@ -223,22 +223,23 @@ void GamePlayManager::DistributeCards() {
         return;
     }
     // Order the catalogue by a fresh random 128-bit identifier per card and keep that order.
-    std::vector<std::pair<Uid128, CardPtr>> keyed;
+    std::vector<std::pair<engine::Uuid, CardPtr>> keyed;
     keyed.reserve(catalogue->allCards.size());
     for (const CardPtr& c : catalogue->allCards) {
         keyed.emplace_back(NewUid(), c);
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first.hi != b.first.hi ? a.first.hi < b.first.hi : a.first.lo < b.first.lo;
+    });
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         catalogue->allCards[i] = keyed[i].second;
     }
     std::vector<CardPtr> pool = catalogue->allCards;
-    std::mt19937_64 rng(dealSeed ? *dealSeed + dealCount_ : MatchRandom()());
+    // A fresh generator for each deal: seeded from the clock, or from the run's seed.
+    engine::Rng rng = dealSeed ? engine::Rng(*dealSeed + dealCount_) : engine::Rng::clock_seeded();
     ++dealCount_;
     auto draw = [&]() {
-        std::uniform_int_distribution<std::size_t> d(0, pool.size() - 1);
-        std::size_t k = d(rng);
+        std::size_t k = static_cast<std::size_t>(rng.range(0, static_cast<int>(pool.size())));
         int id = pool[k]->CARD_ID;
         pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(k));
         return id;

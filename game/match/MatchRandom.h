@@ -1,25 +1,31 @@
-// The random numbers of a match: shuffles, deals, the computer's picks and the autoplay picks.
+// The random numbers of a match, drawn from the engine's one seedable generator, so that --seed
+// (or a test's seed) replays the same shuffles, deals, computer picks and autoplay picks.
 #pragma once
 
 #include <cstdint>
-#include <random>
+
+#include "engine/random.h"
 
 namespace game {
 
-// One generator for everything random in a match, seeded from the clock until SeedMatchRandom
-// fixes it, so that a seed replays the same match.
-std::mt19937_64& MatchRandom();
-void SeedMatchRandom(std::uint64_t seed);
+// Seeds the engine's shared generator and every generator made from the clock afterwards.
+inline void SeedMatchRandom(std::uint64_t seed) {
+    engine::random::seed(seed);
+}
 
 // An integer in the half-open range [min, max).
-int RandomRange(int min, int max);
+inline int RandomRange(int min, int max) {
+    return engine::random::range(min, max);
+}
 
-// A random 128-bit identifier, as two halves.
-struct Uid128 {
-    std::uint64_t hi = 0;
-    std::uint64_t lo = 0;
-    friend auto operator<=>(const Uid128&, const Uid128&) = default;
-};
-Uid128 NewUid();
+// A number of seconds in [min, max).
+inline double RandomSeconds(double min, double max) {
+    return min + (max - min) * engine::random::value();
+}
+
+// A fresh random 128-bit identifier.
+inline engine::Uuid NewUid() {
+    return engine::random::uuid();
+}
 
 }  // namespace game

@@ -1,8 +1,6 @@
 // A side of the table: filling and emptying the hand, turns, the computer's pick, card moves.
 #include "game/match/Player.h"
 
-#include <cstdio>
-
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/backend/AllCardsManager.h"
@@ -202,11 +200,7 @@ void Player::TurnAnimation() {
         return;
     }
     playerCard->picture = overlayCard_Active;
-    Uid128 id = NewUid();
-    char text[40];
-    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(id.hi),
-                  static_cast<unsigned long long>(id.lo));
-    uid = text;
+    uid = NewUid().str();
     engine::Object* card = &playerCard->object();
     seqAnim = engine::tween::sequence()
                   .append(engine::tween::scale(card, 1.1f, 0.2f))

@@ -2,7 +2,6 @@
 #include "game/match/TimerManager.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "engine/engine.h"
 #include "game/match/GamePlayManager.h"
@@ -41,10 +40,14 @@ float TimerManager::RoundDuration() const {
 }
 
 std::string TimerManager::GetTimeFormat(float t) {
+    // Whole numbers formatted by hand: this runs twice a frame for every frame of a match.
     double m = std::floor(t / 60.0);
-    double s = std::floor(t - 60.0 * m);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f:%02.0f", m, s);
+    long long minutes = static_cast<long long>(m);
+    int seconds = static_cast<int>(std::floor(t - 60.0 * m));
+    std::string text = std::to_string(minutes);
+    text += ':';
+    text += static_cast<char>('0' + seconds / 10);
+    text += static_cast<char>('0' + seconds % 10);
     return text;
 }
 

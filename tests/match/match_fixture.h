@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/random.h"
 #include "game/backend/AllCardsManager.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/CardField.h"
@@ -73,6 +74,7 @@ class MatchTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        engine::random::unseed();
         GameSettings::ins = nullptr;
         MatchSeams::Reset();
         engine::set_log_to_stderr(true);
