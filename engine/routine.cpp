@@ -24,6 +24,11 @@ void Routine::promise_type::unhandled_exception() noexcept {
     }
 }
 
+bool Routine::await_suspend(Handle parent) {
+    Handle child = release();
+    return parent.promise().scheduler->start_child(child, parent.promise().slot);
+}
+
 void WaitSeconds::await_suspend(Routine::Handle h) {
     promise = &h.promise();
     promise->scheduler->suspend_timed(promise->slot, seconds);
@@ -112,7 +117,7 @@ void Scheduler::stop_all() {
     }
 }
 
-void Scheduler::release(std::uint32_t index) {
+void Scheduler::release(std::uint32_t index, bool completed) {
     Slot& s = slots_[index];
     SlotId id{index, s.generation};
     SlotId owner = s.owner;
@@ -122,6 +127,11 @@ void Scheduler::release(std::uint32_t index) {
     s.condition = nullptr;
     s.state = State::Free;
     s.owner = {};
+    double logical_time = s.logical_time;
+    std::uint32_t parent = std::exchange(s.parent, SlotId::kNone);
+    std::uint32_t parent_gen = s.parent_generation;
+    std::uint32_t child = std::exchange(s.child, SlotId::kNone);
+    std::uint32_t child_gen = s.child_generation;
     ++s.generation;
     free_.push_back(index);
     --live_;
@@ -137,6 +147,52 @@ void Scheduler::release(std::uint32_t index) {
     // the scheduler; the slot is already free by then.
     if (h)
         h.destroy();
+
+    // A child dies with its parent.
+    if (child != SlotId::kNone)
+        end_relative(child, child_gen);
+    if (parent == SlotId::kNone || !current(parent, parent_gen))
+        return;
+    Slot& p = slots_[parent];
+    if (p.child != index)
+        return;
+    p.child = SlotId::kNone;
+    if (!completed) {
+        end_relative(parent, parent_gen);
+    } else if (p.state == State::Child) {
+        p.logical_time = logical_time;
+        resume(parent);
+    }
+}
+
+// Stops a related routine: at once if it is suspended, at its next suspension if it runs.
+void Scheduler::end_relative(std::uint32_t slot, std::uint32_t generation) {
+    if (!current(slot, generation) || slots_[slot].state == State::Free)
+        return;
+    if (slots_[slot].state == State::Running)
+        slots_[slot].stop_requested = true;
+    else
+        release(slot);
+}
+
+bool Scheduler::start_child(Routine::Handle child, std::uint32_t parent) {
+    SlotId owner = slots_[parent].owner;
+    std::uint32_t c = allocate(owner);
+    std::uint32_t cgen = slots_[c].generation;
+    slots_[c].handle = child;
+    slots_[c].parent = parent;
+    slots_[c].parent_generation = slots_[parent].generation;
+    slots_[c].logical_time = slots_[parent].logical_time;
+    slots_[parent].child = c;
+    slots_[parent].child_generation = cgen;
+    child.promise().scheduler = this;
+    child.promise().slot = c;
+    // The parent stays Running while the child runs now, so a stop meanwhile only marks it.
+    resume(c);
+    if (!current(c, cgen))
+        return false;
+    slots_[parent].state = State::Child;
+    return true;
 }
 
 void Scheduler::suspend_timed(std::uint32_t slot, double seconds) {
@@ -182,7 +238,9 @@ void Scheduler::resume(std::uint32_t index) {
 
 void Scheduler::after_resume(std::uint32_t index) {
     Slot& s = slots_[index];
-    if (s.handle.done() || s.stop_requested)
+    if (s.handle.done())
+        release(index, !s.stop_requested);
+    else if (s.stop_requested)
         release(index);
 }
 

@@ -52,6 +52,13 @@ class Routine {
     Handle release() { return std::exchange(h_, {}); }
     explicit operator bool() const { return static_cast<bool>(h_); }
 
+    // `co_await other();` inside a routine runs `other` as a child with the same owner: at once
+    // up to its first wait, and the awaiting routine goes on when the child has ended (in the
+    // same frame). Stopping either one stops both.
+    bool await_ready() const noexcept { return !h_; }
+    bool await_suspend(Handle parent);
+    void await_resume() const noexcept {}
+
   private:
     void reset() {
         if (h_)
@@ -121,9 +128,11 @@ class Scheduler {
     void suspend_timed(std::uint32_t slot, double seconds);
     void suspend_frame(std::uint32_t slot);
     void suspend_until(std::uint32_t slot, std::function<bool()> condition);
+    // Runs child under parent; false if the child already ended (the parent goes on at once).
+    bool start_child(Routine::Handle child, std::uint32_t parent);
 
   private:
-    enum class State : std::uint8_t { Free, Running, Timed, Frame, Until };
+    enum class State : std::uint8_t { Free, Running, Timed, Frame, Until, Child };
     struct Slot {
         Routine::Handle handle;
         std::function<void()> action;
@@ -134,6 +143,10 @@ class Scheduler {
         bool stop_requested = false;
         std::uint64_t suspended_frame = 0;
         double logical_time = 0;
+        std::uint32_t parent = SlotId::kNone;  // the routine awaiting this one
+        std::uint32_t parent_generation = 0;
+        std::uint32_t child = SlotId::kNone;  // the routine this one awaits
+        std::uint32_t child_generation = 0;
     };
     struct TimedEntry {
         double deadline;
@@ -150,7 +163,10 @@ class Scheduler {
     std::uint32_t allocate(SlotId owner);
     void resume(std::uint32_t slot);
     void after_resume(std::uint32_t slot);
-    void release(std::uint32_t slot);
+    // Frees the slot and destroys the routine. completed: it ran to its end, so a parent awaiting
+    // it goes on; otherwise the parent is stopped too.
+    void release(std::uint32_t slot, bool completed = false);
+    void end_relative(std::uint32_t slot, std::uint32_t generation);
     bool current(std::uint32_t slot, std::uint32_t generation) const {
         return slot < slots_.size() && slots_[slot].generation == generation;
     }

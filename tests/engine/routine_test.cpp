@@ -184,3 +184,55 @@ TEST_F(RoutineTest, HandlesToDestroyedThingsReadAsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Nesting : Behaviour {
+    std::vector<std::string> log;
+    Routine child(const char* name, double s) {
+        log.push_back(std::string(name) + "-begin");
+        if (s >= 0)
+            co_await WaitSeconds(s);
+        log.push_back(std::string(name) + "-end");
+    }
+    Routine parent() {
+        co_await child("a", 0.5);
+        log.push_back("after-a@" + std::to_string(engine().frame_count()));
+        co_await child("now", -1);  // ends without waiting: the parent goes straight on
+        log.push_back("after-now");
+        co_await child("b", 0.5);
+        log.push_back("after-b@" + std::to_string(engine().frame_count()));
+    }
+};
+
+TEST_F(RoutineTest, AwaitedChildRoutinesRunInOrderAndKeepTime) {
+    auto* n = eng.create("N")->add<Nesting>();
+    n->start_routine(n->parent());
+    EXPECT_EQ(n->log, (std::vector<std::string>{"a-begin"}));
+    frames(70);
+    EXPECT_EQ(n->log,
+              (std::vector<std::string>{"a-begin", "a-end", "after-a@30", "now-begin", "now-end",
+                                        "after-now", "b-begin", "b-end", "after-b@60"}));
+    EXPECT_EQ(eng.scheduler().count(), 0u);
+}
+
+TEST_F(RoutineTest, StoppingTheParentOrDeactivatingStopsParentAndChild) {
+    for (bool deactivate : {false, true}) {
+        auto* n = eng.create("N")->add<Nesting>();
+        RoutineRef parent = n->start_routine(n->parent());
+        frames(10);
+        ASSERT_EQ(eng.scheduler().count(), 2u);
+        if (deactivate) {
+            n->object().set_active(false);
+        } else {
+            n->stop_routine(parent);
+        }
+        EXPECT_EQ(eng.scheduler().count(), 0u) << deactivate;
+        frames(60);
+        EXPECT_EQ(n->log, (std::vector<std::string>{"a-begin"})) << deactivate;
+        n->object().destroy();
+        frames(1);
+    }
+}
+
+}  // namespace
