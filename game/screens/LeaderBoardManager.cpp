@@ -1,0 +1,167 @@
+// The leaderboard screen: scope loads, ranks, sorts and the sliding sort menu.
+#include "game/screens/LeaderBoardManager.h"
+
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/json_record.h"
+#include "engine/log.h"
+#include "engine/tween.h"
+#include "engine/web_request.h"
+#include "game/backend/APIManager.h"
+#include "game/screens/StandingsRecords.h"
+
+namespace game {
+
+LeaderBoardManager* LeaderBoardManager::ins = nullptr;
+
+namespace {
+
+const char* ScopeTitle(int game) {
+    switch (game) {
+        case 1:
+            return "Solo play";
+        case 2:
+            return "Dealership";
+        case 3:
+            return "Brand";
+        case 4:
+            return "Varnholt group";
+        default:
+            return "";
+    }
+}
+
+void Wire(const engine::Ref<engine::Button>& button, LeaderBoardManager* self,
+          void (LeaderBoardManager::*action)()) {
+    if (auto* b = button.get()) {
+        engine::Ref<LeaderBoardManager> ref = self;
+        b->on_click.add([ref, action] {
+            if (auto* m = ref.get())
+                (m->*action)();
+        });
+    }
+}
+
+}  // namespace
+
+void LeaderBoardManager::on_create() {
+    ins = this;
+    Wire(soloPlay, this, &LeaderBoardManager::SoloPlayLeaderBoard);
+    Wire(dealership, this, &LeaderBoardManager::DealershipLeaderBoard);
+    Wire(brand, this, &LeaderBoardManager::BrandLeaderBoard);
+    Wire(varnholt, this, &LeaderBoardManager::VarnholtLeaderBoard);
+    Wire(sortByButton, this, &LeaderBoardManager::ShowBottomPanel);
+}
+
+void LeaderBoardManager::on_destroy() {
+    if (ins == this)
+        ins = nullptr;
+}
+
+void LeaderBoardManager::LoadLeatherboard(int game) {
+    ClearList();
+    leaderBoardList = PlayerValueList{};
+    if (auto* t = scopeTitle.get())
+        t->set_text(ScopeTitle(game));
+    if (APIManager::ins == nullptr) {
+        engine::log_error("LeaderBoardManager: no APIManager in the scene, nothing is loaded");
+        return;
+    }
+    engine::WebForm form;
+    form.add_field("leader_board_type", std::to_string(game));
+    engine::Ref<LeaderBoardManager> self = this;
+    APIManager::ins->ApiRequest(
+        ApiRequestType::GetLeaderboard,
+        [self](const JsonValue& reply) {
+            if (auto* m = self.get())
+                m->OnLeaderboardLoaded(reply);
+        },
+        std::move(form), true);
+}
+
+void LeaderBoardManager::ClearList() {
+    engine::log("Clear List Called ");
+    for (const auto& ref : leaderBoardList) {
+        if (PlayerValue* row = ref.get())
+            row->object().destroy();
+    }
+    leaderBoardList.clear();
+}
+
+void LeaderBoardManager::OnLeaderboardLoaded(const JsonValue& reply) {
+    const Leaderboard board = engine::json::read<Leaderboard>(reply.ToString());
+    if (!board.success) {
+        engine::log("Failed LeaderboardLoaded");
+        return;
+    }
+    engine::Object* parent = leaderBoardContentParent.get();
+    for (const LeaderboardData& entry : board.data) {
+        if (!leaderBoardTemplate || parent == nullptr)
+            break;
+        engine::Object* rowObject =
+            engine::Engine::current().instantiate(leaderBoardTemplate, parent);
+        PlayerValue* row = rowObject ? rowObject->get<PlayerValue>() : nullptr;
+        if (row == nullptr) {
+            engine::log_error("LeaderBoardManager: the row template has no PlayerValue");
+            continue;
+        }
+        row->nameValue = standings::CleanName(entry.player_name);
+        row->playedValue = entry.played;
+        row->wonValue = entry.won;
+        row->percentageValue = standings::WinPercentage(entry.won, entry.played);
+        row->InitValue();
+        leaderBoardList.push_back(row);
+    }
+    AssignRank();
+    DisplayRankingList();
+}
+
+void LeaderBoardManager::AssignRank() {
+    SortByWinPercentage();
+    int rank = 1;
+    for (const auto& ref : leaderBoardList) {
+        if (PlayerValue* row = ref.get()) {
+            row->rankValue = rank;
+            row->InitValue();
+        }
+        ++rank;
+    }
+    SortByRank();
+}
+
+void LeaderBoardManager::Sort(standings::SortKey key) {
+    SortPlayerValues(leaderBoardList, key);
+    SetListOnUI();
+}
+
+void LeaderBoardManager::SetListOnUI() {
+    RestackPlayerValues(leaderBoardList);
+    CloseBottomPanel();
+}
+
+void LeaderBoardManager::DisplayMainLeaderBoard() {
+    if (auto* o = leaderBoardListingScreen.get())
+        o->set_active(false);
+    if (auto* o = leaderBoardScreenMain.get())
+        o->set_active(true);
+}
+
+void LeaderBoardManager::DisplayRankingList() {
+    if (auto* o = leaderBoardListingScreen.get())
+        o->set_active(true);
+    if (auto* o = leaderBoardScreenMain.get())
+        o->set_active(false);
+}
+
+void LeaderBoardManager::ShowBottomPanel() {
+    if (engine::Object* menu = sortByMenu.get())
+        engine::tween::anchored_position(menu, {0, 0}, 0.3f);
+}
+
+void LeaderBoardManager::CloseBottomPanel() {
+    if (engine::Object* menu = sortByMenu.get())
+        engine::tween::anchored_position(menu, {0, -341}, 0.3f);
+}
+
+}  // namespace game

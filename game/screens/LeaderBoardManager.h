@@ -1,0 +1,65 @@
+// LeaderBoardManager: the leaderboard screen, its four scopes, the ranks worked out on the device,
+// the four sorts and the sort menu that slides up from the bottom.
+#pragma once
+
+#include "engine/object.h"
+#include "engine/ui.h"
+#include "game/screens/PlayerValue.h"
+
+namespace game {
+
+class JsonValue;
+
+class LeaderBoardManager : public engine::Behaviour {
+  public:
+    static LeaderBoardManager* ins;
+
+    engine::Template leaderBoardTemplate;
+    engine::ObjectRef leaderBoardContentParent;
+    engine::ObjectRef leaderBoardScreen;
+    engine::ObjectRef leaderBoardScreenMain;
+    engine::ObjectRef leaderBoardListingScreen;
+    engine::ObjectRef sortButton;
+    engine::ObjectRef sortByMenu;
+    engine::Ref<engine::Button> soloPlay;
+    engine::Ref<engine::Button> dealership;
+    engine::Ref<engine::Button> brand;
+    engine::Ref<engine::Button> varnholt;
+    engine::Ref<engine::Button> sortByButton;
+    // The listing view's heading, which names the scope shown (may be left empty).
+    engine::Ref<engine::Text> scopeTitle;
+
+    PlayerValueList leaderBoardList;
+
+    void on_create() override;
+    void on_destroy() override;
+
+    void SoloPlayLeaderBoard() { LoadLeatherboard(1); }
+    void DealershipLeaderBoard() { LoadLeatherboard(2); }
+    void BrandLeaderBoard() { LoadLeatherboard(3); }
+    void VarnholtLeaderBoard() { LoadLeatherboard(4); }
+
+    // Clears the rows and asks the backend for the scope's counts (a GAME value, 1 to 4).
+    void LoadLeatherboard(int game);
+    void OnLeaderboardLoaded(const JsonValue& reply);
+
+    // The way back from the listing view to the scope buttons.
+    void DisplayMainLeaderBoard();
+    void DisplayRankingList();
+
+    void SortByRank() { Sort(standings::SortKey::Rank); }
+    void SortByWinPercentage() { Sort(standings::SortKey::WinPercentage); }
+    void SortByPlayed() { Sort(standings::SortKey::Played); }
+    void SortByGamesWon() { Sort(standings::SortKey::GamesWon); }
+
+    void ShowBottomPanel();
+    void CloseBottomPanel();
+
+  private:
+    void ClearList();
+    void AssignRank();
+    void Sort(standings::SortKey key);
+    void SetListOnUI();
+};
+
+}  // namespace game

@@ -1,0 +1,196 @@
+// Layout of the leaderboard screen, its row template and its sort menu.
+#include "game/screens/LeaderboardScreen.h"
+
+#include "engine/decor.h"
+#include "engine/engine.h"
+#include "game/scenes/MatchTable.h"
+#include "game/screens/LeaderBoardManager.h"
+#include "game/screens/PlayerValue.h"
+#include "game/screens/StandingsLook.h"
+
+namespace game {
+
+using namespace standings_look;
+
+namespace {
+
+constexpr float kRowHeight = 120;
+// Column positions of a row and of the heading above the rows (left edge, width).
+constexpr float kRankLeft = 20, kRankSize = 80;
+constexpr float kNameLeft = 124, kNameWidth = 420;
+constexpr float kPlayedLeft = 560, kCountWidth = 120;
+constexpr float kWonLeft = 690;
+constexpr float kShareLeft = 820, kShareWidth = 150;
+
+engine::Color Hairline() {
+    return engine::Color::rgba8(255, 255, 255, 20);
+}
+
+// A scope card of the main view: icon tile, title, subtitle and a chevron.
+engine::Button* ScopeButton(engine::Object* parent, const std::string& name, const char* glyph,
+                            const std::string& title, const std::string& subtitle, float top) {
+    engine::Object* o = Node(parent, name);
+    Place(o, 48, top, 984, 168);
+    engine::Object* lip = Node(o, "Lip");
+    Place(lip, 0, 8, 984, 168);
+    Panel(lip, Lip(), 28)->raycast_target = false;
+    auto* face = Panel(o, look::Surface(), 28);
+    (void)face;
+    o->add<engine::Outline>()->color = Hairline();
+    engine::Object* tile = Node(o, "Icon");
+    Place(tile, 32, 32, 104, 104);
+    Panel(tile, Hex("#163A4A"), 18)->raycast_target = false;
+    Label(tile, "Glyph", glyph, 52, true, engine::TextAlign::Center, look::Teal());
+    LabelAt(o, "Title", title, kHeading, true, engine::TextAlign::Left, engine::Color::white(), 168,
+            28, 680, 60);
+    LabelAt(o, "Subtitle", subtitle, kCaption, false, engine::TextAlign::Left,
+            look::TextSecondary(), 168, 92, 680, 44);
+    LabelAt(o, "Chevron", "\xE2\x80\xBA", 64, false, engine::TextAlign::Center, Muted(), 880, 30,
+            80, 108);
+    return o->add<engine::Button>();
+}
+
+engine::Text* Column(engine::Object* parent, const std::string& name, const std::string& text,
+                     float left, float width, engine::TextAlign align) {
+    return LabelAt(parent, name, text, kCaption, true, align, Muted(), left, 0, width, 48);
+}
+
+engine::Object* BuildMainView(engine::Object* screen, LeaderBoardManager& m) {
+    engine::Object* view = Node(screen, "LeaderBoardScreenMain");
+    Stretch(view);
+    LabelAt(view, "Title", "Leaderboards", kTitle, true, engine::TextAlign::Left,
+            engine::Color::white(), 48, 72, 984, 80);
+    LabelAt(view, "Subtitle", "Who wins the most duels?", kBody, false, engine::TextAlign::Left,
+            look::TextSecondary(), 48, 156, 984, 48);
+    LabelAt(view, "Section", "CHOOSE A SCOPE", kCaption, true, engine::TextAlign::Left,
+            look::TextSecondary(), 52, 262, 600, 40);
+    m.soloPlay = ScopeButton(view, "SoloPlay", "\xE2\x98\x85", "Solo play",
+                             "Duels against the computer", 320);
+    m.dealership = ScopeButton(view, "Dealership", "\xE2\x8C\x82", "Dealership",
+                               "Your colleagues at the dealership", 520);
+    m.brand =
+        ScopeButton(view, "Brand", "\xE2\x97\x86", "Brand", "Dealers of the brands you sell", 720);
+    m.varnholt = ScopeButton(view, "Varnholt", "\xE2\x99\x9B", "Varnholt group",
+                             "Everyone in the group", 920);
+    return view;
+}
+
+engine::Object* BuildSortMenu(engine::Object* view, LeaderBoardManager& m) {
+    engine::Object* menu = Node(view, "SortByMenu");
+    engine::RectTransform& r = menu->rect();
+    r.anchor_min = {0, 0};
+    r.anchor_max = {1, 0};
+    r.pivot = {0.5f, 0};
+    r.size_delta = {0, 341};
+    // Closed: just below the view's bottom edge, which clips it.
+    r.anchored_position = {0, -341};
+    Panel(menu, look::Surface(), 28);
+    auto* shadow = menu->add<engine::Shadow>();
+    shadow->offset = {0, -10};
+    shadow->color = engine::Color::rgba8(0, 0, 0, 110);
+    menu->add<engine::Outline>()->color = Hairline();
+    LabelAt(menu, "Caption", "SORT BY", kCaption, true, engine::TextAlign::Left,
+            look::TextSecondary(), 52, 22, 600, 40);
+    struct Entry {
+        const char* name;
+        const char* label;
+        void (LeaderBoardManager::*sort)();
+    };
+    const Entry entries[] = {
+        {"SortByRank", "Rank", &LeaderBoardManager::SortByRank},
+        {"SortByWinPercentage", "Win %", &LeaderBoardManager::SortByWinPercentage},
+        {"SortByPlayed", "Played", &LeaderBoardManager::SortByPlayed},
+        {"SortByGamesWon", "Won", &LeaderBoardManager::SortByGamesWon},
+    };
+    int i = 0;
+    for (const Entry& e : entries) {
+        const float left = i % 2 == 0 ? 48 : 552;
+        const float top = i < 2 ? 72 : 204;
+        engine::Button* b = ActionButton(menu, e.name, e.label, false, left, top, 480, 120);
+        b->object().find("Face")->get<engine::Image>()->color = Track();
+        engine::Ref<LeaderBoardManager> ref = &m;
+        b->on_click.add([ref, sort = e.sort] {
+            if (auto* lm = ref.get())
+                (lm->*sort)();
+        });
+        ++i;
+    }
+    return menu;
+}
+
+engine::Object* BuildListingView(engine::Object* screen, LeaderBoardManager& m) {
+    engine::Object* view = Node(screen, "LeaderBoardListingScreen");
+    Stretch(view);
+    view->add<engine::RectMask>();
+    engine::Button* back = BackButton(view, "Back");
+    engine::Ref<LeaderBoardManager> ref = &m;
+    back->on_click.add([ref] {
+        if (auto* lm = ref.get())
+            lm->DisplayMainLeaderBoard();
+    });
+    LabelAt(view, "Caption", "LEADERBOARD", kCaption, true, engine::TextAlign::Left, look::Teal(),
+            188, 62, 560, 36);
+    m.scopeTitle = LabelAt(view, "ScopeTitle", "", kHeading + 8, true, engine::TextAlign::Left,
+                           engine::Color::white(), 188, 98, 560, 64);
+
+    engine::Object* sort = Node(view, "SortButton");
+    Place(sort, 792, 56, 240, 120);
+    m.sortButton = sort;
+    engine::Button* sortBy =
+        ActionButton(sort, "SortByButton", "Sort  \xE2\x96\xBE", false, 0, 8, 240, 104);
+    m.sortByButton = sortBy;
+
+    engine::Object* heading = Node(view, "Columns");
+    PlaceRow(heading, 48, 48, 226, 48);
+    Column(heading, "Rank", "#", kRankLeft, kRankSize, engine::TextAlign::Center);
+    Column(heading, "Player", "PLAYER", kNameLeft, kNameWidth, engine::TextAlign::Left);
+    Column(heading, "Played", "PLAYED", kPlayedLeft, kCountWidth, engine::TextAlign::Center);
+    Column(heading, "Won", "WON", kWonLeft, kCountWidth, engine::TextAlign::Center);
+    Column(heading, "Share", "WIN %", kShareLeft, kShareWidth, engine::TextAlign::Right);
+
+    m.leaderBoardContentParent = ScrollList(view, "LeaderBoardList", 48, 290, 984, 0, 16);
+    m.sortByMenu = BuildSortMenu(view, m);
+    view->set_active(false);
+    return view;
+}
+
+}  // namespace
+
+engine::Template PlayerValueTemplate() {
+    return [](engine::Object* parent) {
+        engine::Object* row = Node(parent, "PlayerValue");
+        PlaceRow(row, 0, 0, 0, kRowHeight);
+        Panel(row, look::Surface(), 18);
+        row->add<engine::Outline>()->color = Hairline();
+        auto* value = row->add<PlayerValue>();
+        engine::Object* badge = Node(row, "RankBadge");
+        Place(badge, kRankLeft, 20, kRankSize, kRankSize);
+        value->rankBadge = Panel(badge, Track(), kRankSize / 2);
+        value->rankText = Label(badge, "RankText", "", kBody, true, engine::TextAlign::Center,
+                                engine::Color::white());
+        value->nameText = LabelAt(row, "NameText", "", kBody, true, engine::TextAlign::Left,
+                                  engine::Color::white(), kNameLeft, 0, kNameWidth, kRowHeight);
+        value->playedText = LabelAt(row, "PlayedText", "", kBody, false, engine::TextAlign::Center,
+                                    look::TextSecondary(), kPlayedLeft, 0, kCountWidth, kRowHeight);
+        value->wonText = LabelAt(row, "WonText", "", kBody, false, engine::TextAlign::Center,
+                                 look::TextSecondary(), kWonLeft, 0, kCountWidth, kRowHeight);
+        value->percentageText =
+            LabelAt(row, "PercentageText", "", kHeading, true, engine::TextAlign::Right,
+                    look::Teal(), kShareLeft, 0, kShareWidth, kRowHeight);
+        return row;
+    };
+}
+
+LeaderBoardManager* BuildLeaderBoardScreen(engine::Object* parent) {
+    engine::Object* screen = Node(parent, "LeaderBoardScreen");
+    Stretch(screen);
+    Backdrop(screen);
+    return screen->add_with<LeaderBoardManager>([&](LeaderBoardManager& m) {
+        m.leaderBoardScreen = screen;
+        m.leaderBoardTemplate = PlayerValueTemplate();
+        m.leaderBoardScreenMain = BuildMainView(screen, m);
+        m.leaderBoardListingScreen = BuildListingView(screen, m);
+    });
+}
+
+}  // namespace game

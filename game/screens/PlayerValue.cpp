@@ -1,0 +1,62 @@
+// One leaderboard row's texts, and the sorts and restacking of a list of rows.
+#include "game/screens/PlayerValue.h"
+
+#include <string>
+
+#include "game/backend/ServerStatics.h"
+#include "game/screens/StandingsLook.h"
+
+namespace game {
+
+namespace {
+
+void SetText(const engine::Ref<engine::Text>& text, std::string value) {
+    if (auto* t = text.get())
+        t->set_text(std::move(value));
+}
+
+}  // namespace
+
+void PlayerValue::InitValue() {
+    SetText(nameText, nameValue);
+    SetText(rankText, std::to_string(rankValue));
+    SetText(playedText, standings::CountText(playedValue));
+    SetText(wonText, standings::CountText(wonValue));
+    SetText(percentageText, std::to_string(standings::RoundHalfEven(percentageValue)));
+    if (auto* badge = rankBadge.get()) {
+        const std::string* podium = rankValue == 1   ? &ServerStatics::GOLD
+                                    : rankValue == 2 ? &ServerStatics::SILVER
+                                    : rankValue == 3 ? &ServerStatics::BRONZE
+                                                     : nullptr;
+        badge->color = podium ? standings_look::Hex(podium->c_str()) : standings_look::Track();
+        if (auto* t = rankText.get())
+            t->color = podium ? engine::Color::rgba8(0x0F, 0x1B, 0x2D) : engine::Color::white();
+    }
+}
+
+void SortPlayerValues(PlayerValueList& rows, standings::SortKey key) {
+    std::vector<standings::SortValues> values;
+    values.reserve(rows.size());
+    for (const auto& ref : rows) {
+        standings::SortValues v;
+        if (const PlayerValue* row = ref.get())
+            v = {row->rankValue, row->playedValue, row->wonValue, row->percentageValue};
+        values.push_back(v);
+    }
+    PlayerValueList sorted;
+    sorted.reserve(rows.size());
+    for (std::size_t i : standings::SortOrder(values, key))
+        sorted.push_back(rows[i]);
+    rows = std::move(sorted);
+}
+
+void RestackPlayerValues(const PlayerValueList& rows) {
+    int index = 0;
+    for (const auto& ref : rows) {
+        if (PlayerValue* row = ref.get())
+            row->object().set_sibling_index(index);
+        ++index;
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,148 @@
+// Panels, labels, buttons and list viewports of the standings screens.
+#include "game/screens/StandingsLook.h"
+
+#include "engine/decor.h"
+#include "engine/engine.h"
+#include "game/scenes/MatchTable.h"
+#include "game/screens/ListStack.h"
+
+namespace game::standings_look {
+
+engine::Color Hex(const char* html) {
+    return engine::parse_html_color(html).value_or(engine::Color::white());
+}
+engine::Color Track() {
+    return Hex("#213859");
+}
+engine::Color Muted() {
+    return Hex("#6F819B");
+}
+engine::Color InkSecondary() {
+    return Hex("#4A5B73");
+}
+engine::Color Lip() {
+    return Hex("#0B1626");
+}
+
+engine::Object* Node(engine::Object* parent, const std::string& name) {
+    return engine::Engine::current().create(name, parent);
+}
+
+void Place(engine::Object* o, float left, float top, float width, float height) {
+    PlaceTopLeft(o, left, top, width, height);
+}
+
+void PlaceRow(engine::Object* o, float left, float right, float top, float height) {
+    engine::RectTransform& r = o->rect();
+    r.anchor_min = {0, 1};
+    r.anchor_max = {1, 1};
+    r.pivot = {0.5f, 1};
+    r.size_delta = {-(left + right), height};
+    r.anchored_position = {(left - right) * 0.5f, -top};
+}
+
+void PlaceFill(engine::Object* o, float left, float top, float right, float bottom) {
+    engine::RectTransform& r = o->rect();
+    r.anchor_min = {0, 0};
+    r.anchor_max = {1, 1};
+    r.pivot = {0.5f, 0.5f};
+    r.size_delta = {-(left + right), -(top + bottom)};
+    r.anchored_position = {(left - right) * 0.5f, (bottom - top) * 0.5f};
+}
+
+engine::Image* Panel(engine::Object* o, engine::Color color, float radius) {
+    auto* image = o->add<engine::Image>();
+    image->color = color;
+    image->corner_radius = radius;
+    return image;
+}
+
+engine::Text* Label(engine::Object* o, const std::string& name, const std::string& text, float size,
+                    bool bold, engine::TextAlign align, engine::Color color) {
+    engine::Object* node = Node(o, name);
+    Stretch(node);
+    auto* t = node->add<engine::Text>();
+    t->set_text(text);
+    t->font_size = size;
+    t->bold = bold;
+    t->align = align;
+    t->color = color;
+    t->wrap = false;
+    return t;
+}
+
+engine::Text* LabelAt(engine::Object* parent, const std::string& name, const std::string& text,
+                      float size, bool bold, engine::TextAlign align, engine::Color color,
+                      float left, float top, float width, float height) {
+    engine::Object* node = Node(parent, name);
+    Place(node, left, top, width, height);
+    auto* t = node->add<engine::Text>();
+    t->set_text(text);
+    t->font_size = size;
+    t->bold = bold;
+    t->align = align;
+    t->color = color;
+    t->wrap = false;
+    return t;
+}
+
+engine::Button* ActionButton(engine::Object* parent, const std::string& name,
+                             const std::string& label, bool primary, float left, float top,
+                             float width, float height) {
+    engine::Object* o = Node(parent, name);
+    Place(o, left, top, width, height);
+    // The lip is a darker copy of the face 8 units lower, drawn first.
+    engine::Object* lip = Node(o, "Lip");
+    Place(lip, 0, 8, width, height);
+    Panel(lip, primary ? Hex("#0E8F83") : Lip(), 28)->raycast_target = false;
+    engine::Object* face = Node(o, "Face");
+    Stretch(face);
+    Panel(face, primary ? look::Teal() : look::Surface(), 28)->raycast_target = false;
+    auto* hit = Panel(o, engine::Color::rgba8(0, 0, 0, 0), 28);
+    (void)hit;
+    auto* button = o->add<engine::Button>();
+    Label(face, "Label", label, kBody, true, engine::TextAlign::Center,
+          primary ? look::Ink() : engine::Color::white());
+    return button;
+}
+
+engine::Button* BackButton(engine::Object* parent, const std::string& name) {
+    engine::Object* o = Node(parent, name);
+    Place(o, 40, 56, 120, 120);
+    engine::Object* disc = Node(o, "Disc");
+    Place(disc, 8, 8, 104, 104);
+    Panel(disc, look::Surface(), 52)->raycast_target = false;
+    disc->add<engine::Outline>()->color = engine::Color::rgba8(255, 255, 255, 20);
+    Panel(o, engine::Color::rgba8(0, 0, 0, 0), 60);
+    Label(disc, "Chevron", "<b>\xE2\x80\xB9</b>", 72, true, engine::TextAlign::Center,
+          look::Teal());
+    return o->add<engine::Button>();
+}
+
+void Backdrop(engine::Object* o) {
+    // The gradient replaces the flat colour; white leaves it untinted.
+    Panel(o, engine::Color::white(), 0);
+    auto* g = o->add<engine::Gradient>();
+    g->top = Hex("#16304F");
+    g->bottom = Hex("#0A1322");
+}
+
+engine::Object* ScrollList(engine::Object* parent, const std::string& name, float left, float top,
+                           float width, float height, float spacing) {
+    engine::Object* viewport = Node(parent, name);
+    if (height > 0)
+        Place(viewport, left, top, width, height);
+    else
+        PlaceFill(viewport, left, top, left, 0);
+    viewport->add<engine::RectMask>();
+    // A clear image makes the whole viewport a target for drags, gaps between rows included.
+    Panel(viewport, engine::Color::rgba8(0, 0, 0, 0), 0);
+    engine::Object* content = Node(viewport, "Content");
+    PlaceRow(content, 0, 0, 0, 0);
+    auto* stack = content->add<ListStack>();
+    stack->spacing = spacing;
+    stack->paddingBottom = 24;
+    return content;
+}
+
+}  // namespace game::standings_look

@@ -1,0 +1,60 @@
+// The building blocks that the standings screens are laid out with: panels, labels, buttons,
+// list viewports and the few colours of the look that the match table's palette does not hold.
+#pragma once
+
+#include <string>
+
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/ui.h"
+
+namespace game {
+
+class ListStack;
+
+namespace standings_look {
+
+// Sizes of the type scale, in canvas units.
+inline constexpr float kTitle = 64;
+inline constexpr float kHeading = 44;
+inline constexpr float kBody = 34;
+inline constexpr float kCaption = 26;
+
+engine::Color Hex(const char* html);  // "#RRGGBB"; white for anything else
+engine::Color Track();                // the inner track of dark panels
+engine::Color Muted();                // muted text on navy
+engine::Color InkSecondary();         // secondary text on light surfaces
+engine::Color Lip();                  // the darker lip under dark panels
+
+engine::Object* Node(engine::Object* parent, const std::string& name);
+// Places by the top-left corner and size, y down, in the parent's rectangle.
+void Place(engine::Object* o, float left, float top, float width, float height);
+// Stretches across the parent's width less the margins, hanging from its top edge at top.
+void PlaceRow(engine::Object* o, float left, float right, float top, float height);
+// Fills the parent less the margins on each side.
+void PlaceFill(engine::Object* o, float left, float top, float right, float bottom);
+// A rounded rectangle of a colour.
+engine::Image* Panel(engine::Object* o, engine::Color color, float radius);
+// A text child filling o's rectangle less the padding.
+engine::Text* Label(engine::Object* o, const std::string& name, const std::string& text, float size,
+                    bool bold, engine::TextAlign align, engine::Color color);
+// A text placed like Place.
+engine::Text* LabelAt(engine::Object* parent, const std::string& name, const std::string& text,
+                      float size, bool bold, engine::TextAlign align, engine::Color color,
+                      float left, float top, float width, float height);
+// A button with its lip: teal with navy text when primary, a dark panel with white text if not.
+engine::Button* ActionButton(engine::Object* parent, const std::string& name,
+                             const std::string& label, bool primary, float left, float top,
+                             float width, float height);
+// A round back button with a chevron, top left of a screen.
+engine::Button* BackButton(engine::Object* parent, const std::string& name);
+// The screen's navy backdrop with the soft gradient of the look.
+void Backdrop(engine::Object* o);
+// A clipped viewport placed like Place (or, with a height of 0, reaching down to the parent's
+// bottom edge with the same margin right as left), with a content element inside hanging from its
+// top and stacking its rows. Gives the content; the viewport is its parent.
+engine::Object* ScrollList(engine::Object* parent, const std::string& name, float left, float top,
+                           float width, float height, float spacing);
+
+}  // namespace standings_look
+}  // namespace game
