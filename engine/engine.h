@@ -141,6 +141,7 @@ class Engine {
     void remove_root(Object* o);
 
   private:
+    friend class Object;
     void register_behaviour(Behaviour* b);
     void activate(Behaviour* b);
     void flush_destroyed();

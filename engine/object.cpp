@@ -128,8 +128,13 @@ void Object::refresh_active(bool parent_active) {
 }
 
 void Object::set_parent(Object* parent) {
-    if (parent == parent_ || parent == this)
+    if (parent == parent_ || parent == this || destroyed_)
         return;
+    if (parent && parent->destroyed_) {
+        log_error("set_parent: \"" + parent->name_ + "\" is being destroyed; \"" + name_ +
+                  "\" stays where it is");
+        return;
+    }
     for (Object* p = parent; p; p = p->parent_)
         if (p == this) {
             log_error("set_parent: \"" + name_ + "\" cannot become a child of its own descendant");
@@ -156,9 +161,8 @@ int Object::sibling_index() const {
 }
 
 void Object::set_sibling_index(int i) {
-    if (!parent_)
-        return;
-    auto& sib = parent_->children_;
+    // Roots are siblings too: later roots draw on top.
+    auto& sib = parent_ ? parent_->children_ : engine_->roots_;
     sib.erase(std::find(sib.begin(), sib.end(), this));
     i = std::clamp(i, 0, static_cast<int>(sib.size()));
     sib.insert(sib.begin() + i, this);

@@ -38,8 +38,8 @@ class Client {
             close(out[0]);
             // The demo scene by name: once the game registers its menu scene, that one starts
             // by default.
-            execl(DUELVANE_BINARY, DUELVANE_BINARY, "--headless", "--drive", "--scene",
-                  "DemoScene", "--data", data_.c_str(), static_cast<char*>(nullptr));
+            execl(DUELVANE_BINARY, DUELVANE_BINARY, "--headless", "--drive", "--scene", "DemoScene",
+                  "--data", data_.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);

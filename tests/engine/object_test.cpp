@@ -152,6 +152,12 @@ TEST_F(ObjectTest, DriverPathsNumberSiblingsOfTheSameName) {
     EXPECT_EQ(eng.path_of(r2), "List/Row");
     r3->set_sibling_index(0);
     EXPECT_EQ(eng.path_of(r3), "List/Row");
+    // Roots reorder the same way (later roots draw on top).
+    Object* top = eng.create("Top");
+    top->set_as_first_sibling();
+    EXPECT_EQ(eng.roots().front(), top);
+    top->set_as_last_sibling();
+    EXPECT_EQ(eng.roots().back(), top);
 }
 
 TEST_F(ObjectTest, CanvasRectResolvesAnchorsPivotAndScale) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/clock.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/math.h"
 #include "engine/multicast.h"
@@ -149,6 +150,29 @@ TEST(Clock, WallClockCanBeReplaced) {
     EXPECT_EQ(wall_now(), fixed);
     set_wall_clock(nullptr);
     EXPECT_NE(wall_now(), fixed);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Clock, RealTimeLoopAndAdvanceRunFramesUntilTold) {
+    engine::Engine eng;
+    eng.set_target_frame_rate(240);
+    int frames = 0;
+    double game_time_seen = -1;
+    engine::run_realtime(eng, [&] {
+        game_time_seen = eng.time();
+        return ++frames <= 3;
+    });
+    EXPECT_EQ(eng.frame_count(), 3u);
+    EXPECT_GT(game_time_seen, 0);  // real-time frames advance game time by the real step
+    EXPECT_EQ(engine::advance(eng, 0.5), 30);
+    EXPECT_EQ(engine::advance(eng, 0.001), 1);  // any positive time runs one frame at least
+    eng.request_quit();
+    EXPECT_EQ(eng.frame_count(), 34u);
+    engine::run_fixed(eng, nullptr);  // returns at once: quit was asked
+    EXPECT_EQ(eng.frame_count(), 34u);
 }
 
 }  // namespace
