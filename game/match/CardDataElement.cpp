@@ -27,11 +27,14 @@ void CardDataElement::InitCardData(const CardPtr& data) {
     if (!data) {
         return;
     }
+    // A picture that has not been downloaded leaves its place empty rather than a blank box.
     if (carImage) {
         carImage->picture = data->CARD_SPRITE.picture;
+        carImage->color.a = carImage->picture ? 1.0f : 0.0f;
     }
     if (logo) {
         logo->picture = data->CARD_LOGO.picture;
+        logo->color.a = logo->picture ? 1.0f : 0.0f;
     }
     if (carName) {
         carName->set_text(data->CARD_NAME);
@@ -79,12 +82,33 @@ void CardDataElement::DisableCard() {
     isActive = false;
 }
 
+namespace {
+
+// A picked row shows its caption and value in white on the result colour; at rest they are ink.
+void TintRowTexts(engine::Object& row, bool picked) {
+    for (engine::Object* child : row.children()) {
+        if (auto* text = child->get<engine::Text>()) {
+            if (child->name() == "Value") {
+                text->color =
+                    picked ? engine::Color::white() : engine::Color::rgba8(0x0F, 0x1B, 0x2D);
+            } else if (child->name() == "Caption" || child->name() == "Rule") {
+                text->color =
+                    picked ? engine::Color::white() : engine::Color::rgba8(0x4A, 0x5B, 0x73);
+                text->bold = picked;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void CardDataElement::SetDefaultColors() {
     for (const auto& b : cardsFields) {
         if (b) {
             if (auto* image = b->object().get<engine::Image>()) {
                 image->color = engine::Color::white();
             }
+            TintRowTexts(b->object(), false);
         }
     }
 }
@@ -98,6 +122,7 @@ void CardDataElement::SetWinLoseColor(RoundResult result, int index) {
                        : result == RoundResult::LOSS ? lostColor
                                                      : drawColor;
     }
+    TintRowTexts(cardsFields[index]->object(), true);
 }
 
 bool CardDataElement::is_rectTransformsOverlap(const engine::Object& elem,

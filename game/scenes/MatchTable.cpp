@@ -215,7 +215,7 @@ engine::Template CardTemplate() {
             // The rule arrow: down where the lower value wins, up where the higher wins.
             TextNode(row, "Rule", kAttributeIsLower[i] ? "\u2193" : "\u2191", kBody, true,
                      engine::TextAlign::Left, engine::Color::rgba8(0x7A, 0x8A, 0xA0),
-                     130 + 19.0f * static_cast<float>(caption.size()), 0, 40, 120);
+                     128 + 21.0f * static_cast<float>(caption.size()), 0, 40, 120);
             engine::Object* value =
                 TextNode(row, "Value", "", kHeading, true, engine::TextAlign::Right, look::Ink(),
                          500, 0, kCardWidth - 36 - 500 - 32, 120);
@@ -259,14 +259,14 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
 
     // The round pop-up beside the opponent's card, with the gold stat-type ribbon.
     engine::Object* pop = Node(screen, "RoundPopUp");
-    PlaceTopLeft(pop, 476, 180, 556, 300);
+    PlaceTopLeft(pop, 476, 176, 556, 330);
     AddImage(pop, engine::Color::white(), 24);
     ui.roundPopUP = pop;
     ui.roundPopUPText = TextNode(pop, "RoundPopUpText", "", kHeading, false,
                                  engine::TextAlign::TopLeft, look::Ink(), 36, 34, 500, 170)
                             ->get<engine::Text>();
     engine::Object* ribbon = Node(pop, "Ribbon");
-    PlaceTopLeft(ribbon, -16, 198, 588, 72);
+    PlaceTopLeft(ribbon, -16, 236, 588, 72);
     AddImage(ribbon, look::Gold(), 8);
     engine::Object* type = Node(ribbon, "RoundPopUpTypeText");
     Stretch(type);

@@ -56,6 +56,7 @@ void BuildMenuScene(engine::Engine& e) {
     }
 
     engine::Object* canvas = e.create("Canvas");
+    Stretch(canvas);
     auto* background = canvas->add<engine::Image>();
     background->color = look::Navy();
     engine::Object* managers = e.create("Managers", canvas);
