@@ -247,9 +247,10 @@ void Engine::mark_destroyed(Object* o) {
         for (Object* c : x->children_)
             stack.push_back(c);
     }
+    // Index loops: the routines' cleanup may add behaviours.
     for (Object* x : marked)
-        for (auto& b : x->behaviours_)
-            b->stop_all_routines();
+        for (std::size_t i = 0; i < x->behaviours_.size(); ++i)
+            x->behaviours_[i]->stop_all_routines();
     if (!covered)
         destroy_queue_.push_back(o);
 }

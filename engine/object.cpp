@@ -109,22 +109,23 @@ void Object::refresh_active(bool parent_active) {
     if (now == active_in_hierarchy_)
         return;
     active_in_hierarchy_ = now;
-    if (now) {
-        for (auto& b : behaviours_)
+    // Index loops, and a stop when the state flips back: a hook may add behaviours or children,
+    // or activate or deactivate this very object again (which then does the rest itself).
+    for (std::size_t i = 0; i < behaviours_.size() && active_in_hierarchy_ == now; ++i) {
+        Behaviour* b = behaviours_[i].get();
+        if (now) {
             if (!b->destroyed_)
-                engine_->request_activate(b.get());
-    } else {
-        for (auto& b : behaviours_) {
-            b->stop_all_routines();
-            if (b->enable_fired_) {
-                b->enable_fired_ = false;
-                b->on_disable();
-            }
+                engine_->request_activate(b);
+            continue;
+        }
+        b->stop_all_routines();
+        if (b->enable_fired_) {
+            b->enable_fired_ = false;
+            b->on_disable();
         }
     }
-    // Index loop: a hook above may reorder or add children.
-    for (std::size_t i = 0; i < children_.size(); ++i)
-        children_[i]->refresh_active(now);
+    for (std::size_t i = 0; i < children_.size() && active_in_hierarchy_ == now; ++i)
+        children_[i]->refresh_active(active_in_hierarchy_);
 }
 
 void Object::set_parent(Object* parent) {
@@ -206,8 +207,8 @@ void Object::keep_across_scenes() {
 }
 
 void Object::stop_all_routines() {
-    for (auto& b : behaviours_)
-        b->stop_all_routines();
+    for (std::size_t i = 0; i < behaviours_.size(); ++i)
+        behaviours_[i]->stop_all_routines();
 }
 
 // ---- Rectangle transform resolution ----

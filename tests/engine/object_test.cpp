@@ -260,3 +260,36 @@ TEST_F(InputTest, FindAllButtonsIncludesInactiveOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectTest, HooksThatChangeTheTreeWhileItChangesAreSafe) {
+    // on_enable adds behaviours to its own object and on_disable re-activates it: the tree
+    // ends in a consistent state and every hook runs on a live behaviour.
+    struct Grower : Behaviour {
+        int enables = 0;
+        void on_enable() override {
+            if (++enables == 1)
+                for (int i = 0; i < 8; ++i)
+                    object().add<Behaviour>();
+        }
+    };
+    struct Stubborn : Behaviour {
+        void on_disable() override { object().set_active(true); }
+    };
+    Object* parent = eng.create("P");
+    Object* o = eng.create("O", parent);
+    o->set_active(false);
+    auto* g = o->add<Grower>();
+    o->add<Behaviour>();  // one after it, so the loop still has work when the list grows
+    o->set_active(true);
+    EXPECT_EQ(g->enables, 1);
+    EXPECT_EQ(o->behaviours().size(), 10u);
+    Object* s = eng.create("S");
+    s->add<Stubborn>();
+    s->set_active(false);
+    EXPECT_TRUE(s->active_in_hierarchy());
+    frames(1);
+}
+
+}  // namespace
