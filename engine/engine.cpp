@@ -183,11 +183,14 @@ void Engine::begin_build() {
 void Engine::end_build() {
     if (--build_depth_ > 0)
         return;
-    // Hooks may open new scopes and queue more; index loop over the growing list.
-    for (std::size_t i = 0; i < pending_activation_.size(); ++i)
-        if (Behaviour* b = get_behaviour(pending_activation_[i]))
-            activate(b);
-    pending_activation_.clear();
+    // Take the list first: a hook may build more (a nested scope activates its own at its end).
+    while (!pending_activation_.empty()) {
+        std::vector<SlotId> batch;
+        batch.swap(pending_activation_);
+        for (SlotId id : batch)
+            if (Behaviour* b = get_behaviour(id))
+                activate(b);
+    }
 }
 
 void Engine::register_behaviour(Behaviour* b) {
