@@ -350,6 +350,44 @@ void GamePlayManager::SetTurn(bool _value) {
     BeginRound();
 }
 
+void GamePlayManager::OnCardIdsReceived(const std::vector<int>& senderIds,
+                                        const std::vector<int>& senderOppoIds, int gameValue,
+                                        int gameTypeValue) {
+    if (opponentPlayer) {
+        opponentPlayer->isBotPlayer = false;
+    }
+    game = static_cast<GAME>(gameValue);
+    game_type = static_cast<GAME_TYPE>(gameTypeValue);
+    if (game_type == GAME_TYPE::MINI) {
+        score = Settings().miniWinScore;
+    } else if (game_type == GAME_TYPE::CLASSIC) {
+        score = Settings().clasicWinScore;
+    }
+    SetCardByIds(senderOppoIds, senderIds);
+}
+
+void GamePlayManager::OnPlayerDetailReceived(const PlayerData& mine, const PlayerData& theirs) {
+    if (myPlayer) {
+        myPlayer->SetPlayerDetail(mine);
+    }
+    if (opponentPlayer) {
+        opponentPlayer->SetPlayerDetail(theirs);
+    }
+}
+
+void GamePlayManager::OnWinLoseColorReceived(RoundResult activeResult, RoundResult otherResult,
+                                             int index) {
+    if (Player* active = GetActivePlayer()) {
+        active->SetMyWinLoseColor(activeResult, index);
+    }
+    SetOpponentWinLoseColor(otherResult, index);
+}
+
+void GamePlayManager::OnSetTurnReceived(bool value) {
+    isMyTurn = value;
+    SetTurn(value);
+}
+
 // ---- Rounds ----
 
 void GamePlayManager::BeginRound() {

@@ -106,6 +106,14 @@ class GamePlayManager : public ExtendedBehavior {
     void OnExitGame();
     void ResetGame();
 
+    // What the other device's match messages do here; the messenger calls these on receipt.
+    // The card message is written from the sender's side: its opponent's hand is this hand.
+    void OnCardIdsReceived(const std::vector<int>& senderIds, const std::vector<int>& senderOppoIds,
+                           int gameValue, int gameTypeValue);
+    void OnPlayerDetailReceived(const PlayerData& mine, const PlayerData& theirs);
+    void OnWinLoseColorReceived(RoundResult activeResult, RoundResult otherResult, int index);
+    void OnSetTurnReceived(bool value);
+
     // The deal draws from this generator; tests and --seed fix its seed. Without a seed each deal
     // seeds a fresh generator from the clock.
     std::optional<std::uint64_t> dealSeed;

@@ -128,6 +128,11 @@ void Player::ActiveMyCard() {
         return;
     }
     card->EnableCard();
+    // Online, the opponent's top card is enabled on this screen too, but the other device makes
+    // that pick: a click here must not decide the round on this device.
+    if (isOpponentPlayer) {
+        return;
+    }
     engine::Ref<Player> self(this);
     clickHandler_ = card->OnCardClicked.add([self](int index) {
         if (self) {

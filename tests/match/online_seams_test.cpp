@@ -112,5 +112,42 @@ TEST_F(Online, AnInvitationNamesTheUserTypeScopeAndRoom) {
               "Group#7ab12cd");
 }
 
+TEST_F(Online, TheReceivedDealIsReadFromTheSendersSide) {
+    cpu->isBotPlayer = true;
+    gm->OnCardIdsReceived({1, 2}, {11, 12}, static_cast<int>(GAME::BRAND), 1);
+    EXPECT_EQ(Ids(me), (std::vector<int>{11, 12}));
+    EXPECT_EQ(Ids(cpu), (std::vector<int>{1, 2}));
+    EXPECT_FALSE(cpu->isBotPlayer) << "no computer pick runs against a remote player";
+    EXPECT_EQ(gm->game, GAME::BRAND);
+    EXPECT_EQ(gm->score, 25);
+    gm->score = 3;
+    gm->OnCardIdsReceived({1, 2}, {11, 12}, static_cast<int>(GAME::BRAND), 7);
+    EXPECT_EQ(gm->score, 3) << "a type other than 0 or 1 leaves the score";
+    gm->OnPlayerDetailReceived({"9", "Ravi K"}, {"7", "Maya O"});
+    EXPECT_EQ(me->playerName->text(), "Ravi K");
+    EXPECT_EQ(cpu->pId, "7");
+}
+
+TEST_F(Online, AReceivedTurnOfFalseShowsTheOpponentToMove) {
+    StartSolo({1, 2}, {11, 12});
+    cpu->isBotPlayer = false;
+    gm->game = GAME::DEALERSHIP;
+    gm->OnSetTurnReceived(false);
+    EXPECT_FALSE(gm->isMyTurn);
+    EXPECT_FALSE(me->_isMyTurn);
+    EXPECT_TRUE(cpu->_isMyTurn);
+    EXPECT_DOUBLE_EQ(std::get<double>(room.properties.at("st")), 1010);
+    // The opponent's card is enabled here, but a click on it picks nothing on this device.
+    ASSERT_TRUE(cpu->GetTopCard()->isActive);
+    cpu->GetTopCard()->cardsFields[0]->press();
+    EXPECT_TRUE(TimerManager::ins->isStartTimer);
+    EXPECT_FALSE(ui->roundPopUP->active_self());
+    gm->OnWinLoseColorReceived(RoundResult::WIN, RoundResult::LOSS, 4);
+    EXPECT_EQ(cpu->GetTopCard()->cardsFields[4]->object().get<engine::Image>()->color,
+              cpu->GetTopCard()->winColor);
+    EXPECT_EQ(me->GetTopCard()->cardsFields[4]->object().get<engine::Image>()->color,
+              me->GetTopCard()->lostColor);
+}
+
 }  // namespace
 }  // namespace game::testing
