@@ -47,10 +47,21 @@ void GamePlayManager::on_create() {
 void GamePlayManager::on_start() {
     roundTimeSub_ = TimerManager::OnTimeFinished.add([this] { OnRoundTimeFinished(); });
     gameTimeSub_ = TimerManager::OnGameTimeFinished.add([this] { OnGameTimeFinished(); });
-    if (MatchSeams::room) {
-        subscribedRoom_ = MatchSeams::room;
-        playerLeftSub_ = subscribedRoom_->OnPlayerLeft.add([this](int n) { OnPlayerLeft(n); });
+    SubscribeRoom();
+}
+
+// The room manager may be registered after this controller started, so the online starts
+// subscribe again; a room is subscribed once.
+void GamePlayManager::SubscribeRoom() {
+    MatchRoom* room = MatchSeams::room;
+    if (!room || room == subscribedRoom_) {
+        return;
     }
+    if (subscribedRoom_) {
+        subscribedRoom_->OnPlayerLeft.remove(playerLeftSub_);
+    }
+    subscribedRoom_ = room;
+    playerLeftSub_ = room->OnPlayerLeft.add([this](int n) { OnPlayerLeft(n); });
 }
 
 void GamePlayManager::on_destroy() {
@@ -135,6 +146,7 @@ void GamePlayManager::StartMultiPlayer() {
     if (opponentPlayer) {
         opponentPlayer->isBotPlayer = false;
     }
+    SubscribeRoom();
     HandleContainers();
     if (MatchSeams::room) {
         MatchSeams::room->ConnectToServer(false, "");
@@ -356,6 +368,7 @@ void GamePlayManager::OnCardIdsReceived(const std::vector<int>& senderIds,
     if (opponentPlayer) {
         opponentPlayer->isBotPlayer = false;
     }
+    SubscribeRoom();
     game = static_cast<GAME>(gameValue);
     game_type = static_cast<GAME_TYPE>(gameTypeValue);
     if (game_type == GAME_TYPE::MINI) {

@@ -119,6 +119,7 @@ class GamePlayManager : public ExtendedBehavior {
     std::optional<std::uint64_t> dealSeed;
 
   private:
+    void SubscribeRoom();
     void BeginRound();
     void FinishRound(const char* result);
     void EndMatch(const std::string& reason);

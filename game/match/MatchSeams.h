@@ -67,6 +67,8 @@ class MatchMessenger {
 // Where the match finds the parts it calls. Every hook may stay empty: an empty report sends
 // nothing (as in guest mode), an empty user name reads "Player".
 struct MatchSeams {
+    // The room must outlive the menu scene's match controller, which subscribes to its
+    // OnPlayerLeft when it starts and at each online start.
     static MatchRoom* room;
     static MatchMessenger* messenger;
 

@@ -72,6 +72,19 @@ TEST_F(Online, TheOpponentLeavingDuringPlayIsAWinAfterTheNotice) {
     EXPECT_EQ(wins, 1);
 }
 
+TEST_F(Online, ARoomRegisteredAfterTheStartIsStillHeard) {
+    Frames(0.1);  // the controller has started with the first room
+    TwoPlayerRoom later;
+    MatchSeams::room = &later;
+    gm->SetGame(static_cast<int>(GAME::DEALERSHIP));
+    gm->SetGameType(static_cast<int>(GAME_TYPE::CLASSIC));
+    EXPECT_EQ(later.connects, 1);
+    gm->gameState = GameState::PLAY;
+    later.OnPlayerLeft.invoke(1);
+    EXPECT_EQ(gm->gameState, GameState::GAME_OVER);
+    MatchSeams::room = &room;
+}
+
 TEST_F(Online, TimersCountToTheSharedEndInstantsAndPublishThem) {
     gm->game = GAME::VARNHOLT;
     settings.gameTimer = 300;
