@@ -10,6 +10,8 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/store.h"
+#include "engine/web_request.h"
+#include "game/backend/ClientBackend.h"
 #include "game/match/MatchApp.h"
 
 namespace {
@@ -59,7 +61,12 @@ int main(int argc, char** argv) {
     app.add_option("--catalogue", match.catalogue,
                    "Fill the card catalogue from this card-list reply file");
     app.add_option("--config", match.config, "The settings file (default: duelvane.toml)");
+    game::BackendLaunch backend;
+    game::AddBackendOptions(app, backend);
     CLI11_PARSE(app, argc, argv);
+    // Offline there is no sign-in to hand over to: the menu starts with the catalogue file.
+    if (backend.offline && scene.empty())
+        scene = "MenuScene";
     if (*seed_opt)
         match.seed = seed;
     if (!match.solo.empty()) {
@@ -87,6 +94,10 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, on_signal);
 
     engine::Engine eng;
+    std::unique_ptr<engine::WebClient> web =
+        game::StartBackend(eng, backend, match.config, std::cerr);
+    if (!web)
+        return 2;
     std::string name = first_scene(scene);
     if (!eng.load_scene(name))
         return 2;

@@ -8,6 +8,7 @@
 #include "engine/platform.h"
 #include "game/backend/AuthSession.h"
 #include "game/backend/ServerStatics.h"
+#include "game/match/MatchSeams.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
@@ -16,6 +17,14 @@ APIManager* APIManager::ins = nullptr;
 
 void APIManager::on_create() {
     ins = this;
+    MatchSeams::MatchStart = [] {
+        if (ins)
+            ins->MatchStart();
+    };
+    MatchSeams::MatchWin = [] {
+        if (ins)
+            ins->MatchWin();
+    };
 }
 
 void APIManager::on_start() {
@@ -29,8 +38,11 @@ void APIManager::on_update() {
 }
 
 void APIManager::on_destroy() {
-    if (ins == this)
+    if (ins == this) {
         ins = nullptr;
+        MatchSeams::MatchStart = nullptr;
+        MatchSeams::MatchWin = nullptr;
+    }
     // The routines of requests still in flight are gone with this behaviour; dropping the
     // request objects cancels their transfers, so their callbacks never run.
     calls_.clear();

@@ -29,6 +29,14 @@ class APIManager : public ExtendedBehavior {
     static void _LoadingStart();
     static void _LoadingEnd();
 
+    // The match reports; nothing is sent once guest mode has been accepted.
+    void MatchStart();
+    void MatchWin();
+    // Starts the presence loop: a signal now, and the next one 5 seconds of game time after each
+    // transfer has ended. One loop per manager: a call while it runs does nothing.
+    void SetOnlineStatus();
+    bool PresenceRunning() const { return presenceRunning_; }
+
     // Pages of the operator's web site, opened in the device's browser.
     void TipsOnPlaying();
     void HowToPlay();
@@ -51,9 +59,11 @@ class APIManager : public ExtendedBehavior {
     void RetryAfterSignIn(Api_Call_Params params);
     void LoadingDone(const Api_Call_Params& params);
     void OpenPage(const char* path);
+    engine::Routine OnlineStatusLoop();
 
     std::vector<std::unique_ptr<Api_Call>> calls_;
     int loadingRequests_ = 0;
+    bool presenceRunning_ = false;
 };
 
 }  // namespace game

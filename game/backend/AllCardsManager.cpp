@@ -24,6 +24,13 @@ void AllCardsManager::on_create() {
     }
     instance = this;
     object().keep_across_scenes();
+    if (OnCardsLoaded.empty()) {
+        OnCardsLoaded.add([] {
+            if (instance) {
+                instance->AllCardsTab();
+            }
+        });
+    }
 }
 
 void AllCardsManager::on_destroy() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/multicast.h"
 #include "engine/object.h"
 #include "game/backend/AllCardData.h"
 #include "game/backend/ExtendedBehavior.h"
@@ -48,6 +49,14 @@ class AllCardsManager : public ExtendedBehavior {
     static std::function<void(AllCardsManager&)> RequestCardList;
     // The end of a load: the main screen shows and the loading indicator hides.
     void OnCardsReady();
+
+    // Raised to rebuild the grid; the catalogue subscribes AllCardsTab when it registers.
+    static engine::Multicast<> OnCardsLoaded;
+    // The gallery grid: exactly one face per card of allCards, in catalogue order, under
+    // UIManager.allCardsParent, two faces a row of 533 units.
+    void AllCardsTab();
+    // Raises OnCardsLoaded (a control may be bound to it).
+    void DisplayAllCards();
 
     void on_create() override;
     void on_destroy() override;

@@ -8,8 +8,9 @@ namespace game {
 
 JsonValue ParseReply(const engine::WebResponse& response) {
     std::optional<JsonValue> body = JsonValue::Parse(response.body);
-    JsonValue reply = body && body->IsObject() ? std::move(*body) : JsonValue::Object();
-    if (!response.body.empty() && !(body && body->IsObject()))
+    const bool isObject = body && body->IsObject();
+    JsonValue reply = isObject ? std::move(*body) : JsonValue::Object();
+    if (!response.body.empty() && !isObject)
         engine::log("Reply body is not a JSON object (" + std::to_string(response.bytes) +
                     " bytes); handled as an empty reply");
     JsonValue error;

@@ -3,8 +3,12 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/object.h"
+#include "engine/routine.h"
+#include "engine/ui.h"
 
 namespace game {
 
@@ -20,11 +24,29 @@ class ExtendedBehavior : public engine::Behaviour {
     // stopped.
     void Wait(float seconds, std::function<void()> action);
 
-    // Picture downloads (LoadImage, LoadAllImage) come with the web requests; they add their
-    // declarations here and keep their totals in the fields below.
+    // Downloads one picture (an HTTP GET, never with the backend's token) and hands it over. A
+    // download that fails (no connection, an error status, data that is no picture) hands over
+    // the placeholder picture instead, with a line in the error log.
+    void LoadImage(std::string url, std::function<void(engine::PictureRef)> callback);
+
+    // Downloads the pictures one after the other and hands back one picture per address, in the
+    // order of the addresses (the placeholder for each that failed), then logs the running totals
+    // of this object. progress, if set, is told after each picture how many of the batch are in.
+    void LoadAllImage(std::vector<std::string> imagePaths,
+                      std::function<void(std::vector<engine::PictureRef>)> callback,
+                      std::function<void(int done, int total)> progress = {});
+
     float totalSize = 0;  // kibibytes downloaded by all batches of this object so far
     float totalTime = 0;  // milliseconds spent on the downloads of all batches so far
     std::chrono::system_clock::time_point time1{};  // when the current download of a batch began
+
+  private:
+    engine::Routine LoadImageRoutine(std::string url,
+                                     std::function<void(engine::PictureRef)> callback);
+    engine::Routine LoadAllImageRoutine(
+        std::vector<std::string> imagePaths,
+        std::function<void(std::vector<engine::PictureRef>)> callback,
+        std::function<void(int, int)> progress);
 };
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "game/backend/AllCardsManager.h"
 #include "game/match/GamePlayManager.h"
 #include "game/match/GameSettings.h"
+#include "game/scenes/BackendMenu.h"
 #include "game/scenes/MatchTable.h"
 #include "game/shell/AudioManager.h"
 #include "game/shell/MessageBox.h"
@@ -114,6 +115,7 @@ void BuildMenuScene(engine::Engine& e) {
     BuildWinLoseContainer(canvas, ui);
     BuildWaitingContainer(canvas, ui);
     BuildLoadingCanvas(canvas, ui);
+    AddBackendToMenu(canvas, managers, ui);
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// APIManager's match reports and the presence loop, which sends outside the pipeline.
+#include <memory>
+
+#include "engine/log.h"
+#include "game/backend/APIManager.h"
+#include "game/backend/AuthSession.h"
+#include "game/backend/GuestManager.h"
+#include "game/backend/ServerStatics.h"
+#include "game/backend/UserProfileManager.h"
+#include "game/match/GamePlayManager.h"
+
+namespace game {
+
+namespace {
+
+bool GuestAccepted() {
+    return GuestManager::ins && GuestManager::ins->guestLogin;
+}
+
+std::string UserId() {
+    return UserProfileManager::ins ? UserProfileManager::ins->GetUserId() : std::string();
+}
+
+std::string Scope() {
+    GamePlayManager* gm = GamePlayManager::ins;
+    return std::to_string(static_cast<int>(gm ? gm->game : GAME::SOLO_PLAY));
+}
+
+// Each report kind has one callback, made once and shared by all its requests: the reply goes
+// to the debug log and nothing else reads it.
+const ApiReplyCallback& MatchStartLogged() {
+    static const ApiReplyCallback callback = [](const JsonValue& r) {
+        engine::debug_log("MatchStart reply " + LoggableReply(r));
+    };
+    return callback;
+}
+
+const ApiReplyCallback& MatchWinLogged() {
+    static const ApiReplyCallback callback = [](const JsonValue& r) {
+        engine::debug_log("MatchWin reply " + LoggableReply(r));
+    };
+    return callback;
+}
+
+}  // namespace
+
+void APIManager::MatchStart() {
+    if (GuestAccepted())
+        return;
+    engine::debug_log("MatchStart");
+    engine::WebForm form;
+    form.add_field("leader_board_type", Scope()).add_field("user_id", UserId());
+    ApiRequest(ApiRequestType::MatchStart, MatchStartLogged(), form, false);
+}
+
+void APIManager::MatchWin() {
+    if (GuestAccepted())
+        return;
+    engine::debug_log("MatchWin");
+    GamePlayManager* gm = GamePlayManager::ins;
+    std::string score = gm ? gm->GetScore() : "0";
+    bool online = gm && gm->isMultiplayer();
+    engine::WebForm form;
+    form.add_field("leader_board_type", Scope())
+        .add_field("user_id", UserId())
+        .add_field("score", score)
+        .add_field("score", online ? score : "0");
+    ApiRequest(ApiRequestType::MatchWin, MatchWinLogged(), form, false);
+}
+
+void APIManager::SetOnlineStatus() {
+    if (presenceRunning_)
+        return;
+    presenceRunning_ = true;
+    start_routine(OnlineStatusLoop());
+}
+
+engine::Routine APIManager::OnlineStatusLoop() {
+    engine::log("SetOnline");
+    engine::WebRequest request;
+    if (engine::WebClient* web = engine::WebClient::current()) {
+        engine::WebForm form;
+        form.add_field("user_id", UserId());
+        request =
+            web->post_form(ServerStatics::SERVER_API_BASE_URL + ServerStatics::SET_ONLINE_STATUS,
+                           form, {"SetOnline", AuthSession::ins().Headers()});
+        co_await engine::WaitUntil([&request] { return request.done(); });
+        // A refused token is renewed as the pipeline does; the next signal follows the sign-in.
+        if (request.response().status == 401 && AuthSession::ins().CanSignIn()) {
+            // Shared, because the sign-in may end after this routine was stopped.
+            auto signedIn = std::make_shared<bool>(false);
+            AuthSession::ins().DropToken();
+            AuthSession::ins().SignIn([signedIn](bool) { *signedIn = true; });
+            co_await engine::WaitUntil([signedIn] { return *signedIn; });
+        }
+    } else {
+        co_await engine::NextFrame{};
+    }
+    request.cancel();
+    Wait(5, [this] { start_routine(OnlineStatusLoop()); });
+}
+
+}  // namespace game

@@ -1,0 +1,201 @@
+// The catalogue load on the pipeline and the picture loader, and the gallery grid.
+#include "game/backend/CatalogueLoad.h"
+
+#include <memory>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
+#include "game/backend/APIManager.h"
+#include "game/backend/AllCardsManager.h"
+#include "game/backend/GuestManager.h"
+#include "game/backend/JsonValue.h"
+#include "game/backend/UserProfileManager.h"
+#include "game/match/CardDataElement.h"
+#include "game/match/GameSettings.h"
+#include "game/shell/MessageBox.h"
+#include "game/shell/UIManager.h"
+
+namespace game {
+
+namespace {
+
+constexpr float kRowHeight = 533;
+constexpr float kCellWidth = 540;
+constexpr float kFaceScale = 0.48f;  // a 984 x 1060 face fits a 540 x 533 cell
+
+engine::Object* LoadingChild(const char* name) {
+    UIManager* ui = UIManager::ins;
+    if (!ui || !ui->loadingCanvas)
+        return nullptr;
+    for (engine::Object* c : ui->loadingCanvas->children())
+        if (c->name() == name)
+            return c;
+    return nullptr;
+}
+
+void ShowFailure(AllCardsManager& cards) {
+    ShowPictureProgress(0, 0);
+    MessageBox* box = MessageBox::Ins();
+    if (!box) {
+        engine::log_error(kCatalogueFailed);
+        return;
+    }
+    // The overlay gives way to the message, whose button starts the load again.
+    if (UIManager::ins)
+        UIManager::ins->ShowHideLoading(false);
+    box->Show(kCatalogueFailed, MsgType::OKONLY, 0, nullptr);
+    box->setOkText(kRetry);
+    engine::Ref<AllCardsManager> ref(&cards);
+    box->OnOkClicked.add([ref] {
+        if (MessageBox::Ins())
+            MessageBox::Ins()->OnOkClicked.remove_current();
+        if (AllCardsManager* c = ref.get())
+            c->LoadAllCard();
+    });
+}
+
+}  // namespace
+
+void InstallCatalogueBackend() {
+    AllCardsManager::RequestCardList = [](AllCardsManager& cards) {
+        APIManager* api = APIManager::ins;
+        if (!api) {
+            engine::log_error("GetAllCard: the menu scene has no APIManager");
+            ShowFailure(cards);
+            return;
+        }
+        engine::Ref<AllCardsManager> ref(&cards);
+        api->ApiRequest(
+            ApiRequestType::GetAllCard,
+            [ref](const JsonValue& reply) {
+                if (AllCardsManager* c = ref.get())
+                    OnAllCardReply(*c, reply);
+            },
+            std::nullopt, false);
+    };
+}
+
+void RemoveCatalogueBackend() {
+    AllCardsManager::RequestCardList = nullptr;
+}
+
+void OnAllCardReply(AllCardsManager& cards, const JsonValue& reply) {
+    static GameSettings fallback;
+    GameSettings& settings = GameSettings::ins ? *GameSettings::ins : fallback;
+    if (!cards.OnAllCardDataLoaded(ReadAllCardData(reply.ToString()), settings)) {
+        ShowFailure(cards);
+        return;
+    }
+    // The new cards stand at the front of allCards in the order of their addresses; keeping
+    // them here makes the pictures land on the right cards whatever happens to the list later.
+    auto fresh = std::make_shared<std::vector<CardPtr>>(
+        cards.allCards.begin(),
+        cards.allCards.begin() + static_cast<std::ptrdiff_t>(cards.logos.size()));
+    const int total = static_cast<int>(cards.logos.size() + cards.cars.size());
+    const int logoCount = static_cast<int>(cards.logos.size());
+    ShowPictureProgress(0, total);
+    engine::Ref<AllCardsManager> ref(&cards);
+    std::vector<std::string> cars = cards.cars;
+    cards.LoadAllImage(
+        cards.logos,
+        [ref, fresh, cars, total, logoCount](std::vector<engine::PictureRef> logos) {
+            for (std::size_t i = 0; i < logos.size() && i < fresh->size(); ++i)
+                (*fresh)[i]->CARD_LOGO.picture = logos[i];
+            AllCardsManager* c = ref.get();
+            if (!c)
+                return;
+            c->LoadAllImage(
+                cars,
+                [ref, fresh](std::vector<engine::PictureRef> sprites) {
+                    for (std::size_t i = 0; i < sprites.size() && i < fresh->size(); ++i)
+                        (*fresh)[i]->CARD_SPRITE.picture = sprites[i];
+                    if (AllCardsManager* c2 = ref.get())
+                        FinishCatalogueLoad(*c2);
+                },
+                [total, logoCount](int done, int) {
+                    ShowPictureProgress(logoCount + done, total);
+                });
+        },
+        [total](int done, int) { ShowPictureProgress(done, total); });
+}
+
+void FinishCatalogueLoad(AllCardsManager& cards) {
+    cards.AllCardsTab();
+    ShowPictureProgress(0, 0);
+    cards.OnCardsReady();
+    if (GuestManager::ins)
+        GuestManager::ins->CheckGuestLogin();
+    if (UserProfileManager::ins && UserProfileManager::ins->userDetail && APIManager::ins)
+        APIManager::ins->SetOnlineStatus();
+}
+
+void ShowPictureProgress(int done, int total) {
+    engine::Object* line = LoadingChild("Progress");
+    engine::Object* bar = LoadingChild("ProgressBar");
+    if (line) {
+        line->set_active(total > 0);
+        if (auto* t = line->get<engine::Text>())
+            t->set_text(total > 0
+                            ? "Pictures " + std::to_string(done) + " / " + std::to_string(total)
+                            : "");
+    }
+    if (bar) {
+        bar->set_active(total > 0);
+        for (engine::Object* fill : bar->children())
+            if (auto* img = fill->get<engine::Image>())
+                img->fill_amount = total > 0 ? static_cast<float>(done) / total : 0;
+    }
+}
+
+std::string PictureProgressText() {
+    engine::Object* line = LoadingChild("Progress");
+    auto* t = line ? line->get<engine::Text>() : nullptr;
+    return t && line->active_self() ? t->text() : std::string();
+}
+
+// ---- the grid, a part of AllCardsManager ----
+
+void AllCardsManager::AllCardsTab() {
+    UIManager* ui = UIManager::ins;
+    engine::Object* content = ui ? ui->allCardsParent.get() : nullptr;
+    if (!content)
+        return;
+    // Faces of an earlier build go; they are marked now and gone at the end of the frame, and
+    // are renamed so that the new faces are the only ones a path finds.
+    std::vector<engine::Object*> old_faces = content->children();
+    for (engine::Object* old : old_faces) {
+        old->set_name("(removed)");
+        old->set_active(false);
+        old->destroy();
+    }
+    engine::Object* viewport = content->parent() ? content->parent()->parent() : nullptr;
+    int i = 0;
+    for (const CardPtr& card : allCards) {
+        engine::Object* face = engine().instantiate(cardTemplate, content);
+        face->set_name(card->CARD_NAME);
+        face->rect().anchor_min = face->rect().anchor_max = {0, 1};
+        face->rect().scale = kFaceScale;
+        face->rect().anchored_position = {kCellWidth / 2 + (i % 2) * kCellWidth,
+                                          -(kRowHeight / 2 + (i / 2) * kRowHeight)};
+        if (auto* element = face->get<CardDataElement>()) {
+            element->viewport = viewport;
+            element->InitCardData(card);
+            if (engine::Image* cover = element->cardCover.get())
+                cover->color.a = 0;
+        }
+        ++i;
+    }
+    const int n = static_cast<int>(allCards.size());
+    content->rect().size_delta = {0, static_cast<float>((n + n % 2) / 2) * kRowHeight};
+}
+
+void AllCardsManager::DisplayAllCards() {
+    if (!OnCardsLoaded.empty())
+        OnCardsLoaded.invoke();
+}
+
+engine::Multicast<> AllCardsManager::OnCardsLoaded;
+
+}  // namespace game

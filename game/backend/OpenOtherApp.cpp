@@ -1,0 +1,166 @@
+// The hand-off, look-up and sign-in of the launch screen.
+#include "game/backend/OpenOtherApp.h"
+
+#include <optional>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/store.h"
+#include "game/backend/AuthSession.h"
+#include "game/backend/LaunchData.h"
+#include "game/backend/ServerStatics.h"
+#include "game/backend/UserRecords.h"
+
+namespace game {
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(sep, start);
+        pieces.push_back(text.substr(start, at - start));
+        if (at == std::string::npos)
+            return pieces;
+        start = at + 1;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> EmployeeIdFromLaunchUrl(const std::string& url) {
+    std::vector<std::string> query = Split(url, '?');
+    if (query.size() < 2)
+        return std::nullopt;
+    std::vector<std::string> pair = Split(query[1], '=');
+    if (pair.size() < 2)
+        return std::nullopt;
+    return pair[1];
+}
+
+void OpenOtherApp::on_start() {
+    // The hand-off is read on the launch screen's first frame rather than inside its builder,
+    // so that opening the menu scene at once never happens in the middle of building this one.
+    ReadHandOff();
+}
+
+void OpenOtherApp::on_destroy() {
+    lookUp_.cancel();
+}
+
+void OpenOtherApp::ReadHandOff() {
+    LaunchHandOff handOff = LaunchData::Reader().Read();
+    if (handOff.kind == LaunchHandOff::Kind::LaunchUrl) {
+        std::string url = handOff.text.value_or("");
+        if (url.empty()) {
+            EnterGuestMode();
+            return;
+        }
+        text = url;
+        std::optional<std::string> id = EmployeeIdFromLaunchUrl(url);
+        if (!id) {
+            engine::log_error("Launch URL without an employee identifier: " + url);
+            ShowProblem(kNoIdentifier);
+            return;
+        }
+        GetEmployeeDetail(*id);
+        return;
+    }
+    if (!handOff.text) {
+        EnterGuestMode();
+        return;
+    }
+    text = *handOff.text;
+    IntentDataClass intent;
+    if (!engine::json::read(text, intent)) {
+        engine::log_error("The hand-off gameInitData is not a JSON object: " + text);
+        ShowProblem(kBadHandOff);
+        return;
+    }
+    GetEmployeeDetail(intent.EmployeeId);
+}
+
+void OpenOtherApp::OnButtonClicked(const engine::Text& loginId) {
+    GetEmployeeDetail(loginId.text());
+}
+
+void OpenOtherApp::EnterGuestMode() {
+    AuthSession::ins().Reset();
+    engine::store().set_text(ServerStatics::USER_DATA, "");
+    engine::store().set_int(ServerStatics::GUEST, 1);
+    OpenMenu();
+}
+
+void OpenOtherApp::GetEmployeeDetail(const std::string& id) {
+    engine::WebClient* web = engine::WebClient::current();
+    if (!web) {
+        engine::log_error(id + ": Error: no web client");
+        ShowProblem(kLookUpFailed);
+        return;
+    }
+    // The identifier goes out as one percent-encoded path segment, so that no hand-off can
+    // change which path of the operator's API is asked.
+    std::string url = ServerStatics::SERVER_QUORVEL_API_BASE_URL +
+                      ServerStatics::GET_EMPLOYEE_DETAIL + engine::percent_encode(id);
+    engine::Ref<OpenOtherApp> self(this);
+    lookUp_ = web->get(url, {"GetEmployeeDetail", {}}, [self, id](const engine::WebResponse& r) {
+        if (OpenOtherApp* me = self.get())
+            me->OnEmployeeDetail(id, r);
+    });
+}
+
+void OpenOtherApp::OnEmployeeDetail(const std::string& id, const engine::WebResponse& r) {
+    std::string url = lookUp_.url();
+    std::string pageName = url.substr(url.rfind('/') + 1);
+    if (r.outcome == engine::WebOutcome::ProtocolError) {
+        engine::log_error(pageName + ": HTTP Error: " + r.error);
+        ShowProblem(kLookUpFailed);
+        return;
+    }
+    if (r.outcome != engine::WebOutcome::Success) {
+        engine::log_error(pageName + ": Error: " + r.error);
+        ShowProblem(kLookUpFailed);
+        return;
+    }
+    engine::log(pageName + ":\nReceived: " + r.body);
+    UserDetail detail;
+    if (!engine::json::read(r.body, detail)) {
+        engine::log_error(pageName + ": Error: the reply is not a JSON object");
+        ShowProblem(kLookUpFailed);
+        return;
+    }
+    if (detail.data.emp_code.empty()) {
+        if (appText)
+            appText->set_text(kUserNotFound);
+        if (guestButton)
+            guestButton->set_active(true);
+        return;
+    }
+    if (appText)
+        appText->set_text(kLoginSuccess);
+    engine::store().set_text(ServerStatics::USER_DATA, engine::json::write(detail.data));
+    engine::store().set_int(ServerStatics::GUEST, 0);
+    // The game backend's sign-in follows; the menu opens whether or not it succeeds (without a
+    // token the public screens still work and the pipeline signs in again when asked).
+    AuthSession::ins().Reset();
+    AuthSession::ins().SetEmployeeId(id);
+    engine::Ref<OpenOtherApp> self(this);
+    AuthSession::ins().SignIn([self](bool) {
+        if (OpenOtherApp* me = self.get())
+            me->OpenMenu();
+    });
+}
+
+void OpenOtherApp::ShowProblem(const std::string& message) {
+    if (appText)
+        appText->set_text(message);
+    if (guestButton)
+        guestButton->set_active(true);
+}
+
+void OpenOtherApp::OpenMenu() {
+    engine().load_scene("MenuScene");
+}
+
+}  // namespace game

@@ -1,0 +1,53 @@
+// OpenOtherApp: the launch screen's hand-off from the host app, the employee look-up on the
+// operator's API and the sign-in on the game backend, then the menu scene.
+#pragma once
+
+#include <string>
+
+#include "engine/object.h"
+#include "engine/ui.h"
+#include "engine/web_request.h"
+
+namespace game {
+
+class OpenOtherApp : public engine::Behaviour {
+  public:
+    engine::Ref<engine::Text> appText;  // the launch screen's status line
+    engine::ObjectRef guestButton;      // offered once sign-in cannot go on
+    std::string text;                   // the raw hand-off as read
+
+    // Starts the employee look-up with the text of a typed-identifier element, unchanged.
+    void OnButtonClicked(const engine::Text& loginId);
+    // Guest mode: stores the empty record and the guest mark, then opens the menu scene.
+    void EnterGuestMode();
+
+    // The launch screen's messages.
+    static constexpr const char* kUserNotFound = "User not found";
+    static constexpr const char* kLoginSuccess = "Login Success";
+    static constexpr const char* kBadHandOff =
+        "The sign-in data from the Quorvel app could not be read. Please open the game from the "
+        "Quorvel app again, or play as a guest.";
+    static constexpr const char* kNoIdentifier =
+        "The launch link carries no employee identifier. Please open the game from the Quorvel "
+        "app again, or play as a guest.";
+    static constexpr const char* kLookUpFailed =
+        "Sign-in is not available right now. Please try again later, or play as a guest.";
+
+    void on_start() override;
+    void on_destroy() override;
+
+  private:
+    void ReadHandOff();
+    void GetEmployeeDetail(const std::string& id);
+    void OnEmployeeDetail(const std::string& id, const engine::WebResponse& response);
+    void ShowProblem(const std::string& message);
+    void OpenMenu();
+
+    engine::WebRequest lookUp_;
+};
+
+// The employee identifier of an iOS launch URL: the second piece after "?", then the second
+// piece of that after "=" (the parameter's name is not tested). None without "?" or "=".
+std::optional<std::string> EmployeeIdFromLaunchUrl(const std::string& url);
+
+}  // namespace game

@@ -1,0 +1,140 @@
+// The profile read back from "UserData" and the display names built from it.
+#include "game/backend/UserProfileManager.h"
+
+#include <cctype>
+#include <sstream>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/store.h"
+#include "game/backend/GuestManager.h"
+#include "game/backend/ServerStatics.h"
+#include "game/match/MatchSeams.h"
+
+namespace game {
+
+UserProfileManager* UserProfileManager::ins = nullptr;
+
+namespace {
+
+bool IsSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+std::vector<std::string> Words(const std::string& cleaned) {
+    std::vector<std::string> words;
+    std::istringstream in(cleaned);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+}  // namespace
+
+std::string Trim(const std::string& text) {
+    std::size_t a = 0, b = text.size();
+    while (a < b && IsSpace(text[a]))
+        ++a;
+    while (b > a && IsSpace(text[b - 1]))
+        --b;
+    return text.substr(a, b - a);
+}
+
+std::string CleanName(const std::string& screenName) {
+    std::string out;
+    bool inSpace = false;
+    for (char c : Trim(screenName)) {
+        if (IsSpace(c)) {
+            inSpace = true;
+            continue;
+        }
+        if (inSpace)
+            out.push_back(' ');
+        inSpace = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+void UserProfileManager::on_create() {
+    ins = this;
+    std::string stored = engine::store().get_text(ServerStatics::USER_DATA);
+    engine::log("User detail -- " + stored);
+    userDetail.reset();
+    LogData record;
+    if (!stored.empty() && engine::json::read(stored, record))
+        userDetail = record;
+    MatchSeams::GetUserName = [] { return ins ? ins->GetUserName() : std::string("Player"); };
+    MatchSeams::GetUserNameSimple = [] {
+        return ins ? ins->GetUserNameSimple() : std::string("Player");
+    };
+    if (!userDetail)
+        return;
+    if (userName)
+        userName->set_text(Trim(userDetail->user_profile.screen_name));
+    if (emp_code)
+        emp_code->set_text(Trim(userDetail->emp_code));
+    if (organisation)
+        organisation->set_text(Trim(userDetail->organization.title));
+    if (jobRole)
+        jobRole->set_text(Trim(userDetail->job_role.title));
+    if (!userDetail->user_profile.profile_image_url.empty()) {
+        engine::Ref<engine::Image> image = profileImage;
+        LoadImage(userDetail->user_profile.profile_image_url, [image](engine::PictureRef p) {
+            if (engine::Image* img = image.get())
+                img->picture = std::move(p);
+        });
+    }
+}
+
+void UserProfileManager::on_destroy() {
+    if (ins == this) {
+        ins = nullptr;
+        MatchSeams::GetUserName = nullptr;
+        MatchSeams::GetUserNameSimple = nullptr;
+    }
+}
+
+std::string UserProfileManager::GetUserId() const {
+    return userDetail ? std::to_string(userDetail->id) : std::string();
+}
+
+std::string UserProfileManager::GetUserName() const {
+    if ((GuestManager::ins && GuestManager::ins->guestLogin) || !userDetail)
+        return "Player";
+    std::string cleaned = CleanName(userDetail->user_profile.screen_name);
+    engine::log(cleaned);
+    std::vector<std::string> words = Words(cleaned);
+    std::string first, second;
+    if (words.size() >= 3) {
+        first = words[1];
+        second = words[2];
+    } else {
+        first = words.empty() ? "" : words[0];
+        second = words.size() > 1 ? words[1] : "";
+    }
+    std::string name = first;
+    // A one-word name has no initial to add; the text stays the first word alone.
+    if (!second.empty())
+        name += " " + second.substr(0, 1);
+    return Trim(userDetail->organization.title) + "\n <b>" + name;
+}
+
+std::string UserProfileManager::GetUserNameSimple() const {
+    if (!userDetail)
+        return "Player";
+    std::vector<std::string> words = Words(CleanName(userDetail->user_profile.screen_name));
+    if (words.size() >= 3)
+        return words[1];
+    return words.empty() ? std::string() : words[0];
+}
+
+std::string UserProfileManager::GetDealerId() const {
+    return userDetail ? userDetail->Dealership.dealer.uno : std::string();
+}
+
+std::string UserProfileManager::GetOrganization() const {
+    return userDetail ? userDetail->organization.title : std::string();
+}
+
+}  // namespace game
