@@ -188,15 +188,4 @@ class Engine {
     bool quit_ = false;
 };
 
-template <class T>
-Ref<T>::Ref(const T* b) : id_(b ? b->id() : SlotId{}) {}
-
-template <class T>
-T* Ref<T>::get() const {
-    Engine* e = Engine::current_or_null();
-    if (!e || !id_.valid())
-        return nullptr;
-    return static_cast<T*>(e->get_behaviour(id_));
-}
-
 }  // namespace engine

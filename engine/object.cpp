@@ -17,6 +17,11 @@ Object* ObjectRef::get() const {
     return e->get(id_);
 }
 
+Behaviour* find_behaviour(SlotId id) {
+    Engine* e = Engine::current_or_null();
+    return e ? e->get_behaviour(id) : nullptr;
+}
+
 // ---- Behaviour ----
 
 Engine& Behaviour::engine() const {

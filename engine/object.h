@@ -48,6 +48,9 @@ class ObjectRef {
     SlotId id_;
 };
 
+// The behaviour with this id in the current engine, or nullptr (what Ref<T>::get uses).
+Behaviour* find_behaviour(SlotId id);
+
 // A weak handle to a behaviour of type T: get() gives nullptr once it (or its object) is gone.
 template <class T>
 class Ref {
@@ -281,6 +284,14 @@ void Object::get_all_in_children(std::vector<T*>& out, bool include_inactive) co
                 out.push_back(t);
     for (Object* c : children_)
         c->get_all_in_children<T>(out, include_inactive);
+}
+
+template <class T>
+Ref<T>::Ref(const T* b) : id_(b ? b->id() : SlotId{}) {}
+
+template <class T>
+T* Ref<T>::get() const {
+    return id_.valid() ? static_cast<T*>(find_behaviour(id_)) : nullptr;
 }
 
 }  // namespace engine

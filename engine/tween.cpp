@@ -249,6 +249,7 @@ void Tweens::finish(SlotId id, bool run_completion) {
     if (!d || d->finished)
         return;
     d->finished = true;
+    ++ended_;
     std::function<void()> done = std::move(d->on_complete);
     d->on_complete = nullptr;
     if (run_completion && done)
@@ -319,7 +320,10 @@ void Tweens::step(double dt) {
             prev = -1;
         }
     }
-    // Compact: ended tweens leave the list and their slots are freed.
+    // Compact: ended tweens leave the list and their slots are freed. Most frames end none.
+    if (ended_ == 0)
+        return;
+    ended_ = 0;
     std::size_t w = 0;
     for (std::size_t r = 0; r < running_.size(); ++r) {
         Data* d = data(running_[r]);
@@ -349,6 +353,7 @@ void Tweens::clear() {
         if (data(id))
             free(id);
     running_.clear();
+    ended_ = 0;
 }
 
 int Tweens::kill(std::string_view identifier, bool complete) {
@@ -468,6 +473,7 @@ void Tweens::absorb(SlotId into, SlotId from, bool join) {
     d->total = std::max(d->total, at + other->total);
     other->nested = true;
     other->finished = true;
+    ++ended_;
     other->on_complete = nullptr;
 }
 

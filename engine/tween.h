@@ -163,6 +163,7 @@ class Tweens {
     std::vector<std::unique_ptr<Data>> pool_;
     std::vector<std::uint32_t> free_;
     std::vector<SlotId> running_;  // creation order
+    std::size_t ended_ = 0;        // tweens that ended since the last compaction
     std::uint64_t order_ = 0;
 };
 
