@@ -44,7 +44,7 @@ struct ApiContext {
     std::atomic<std::uint64_t> generation{0};
 
     // The card list's reply body, built once: the catalogue changes only by seeding.
-    std::string cardlistBody;
+    std::shared_ptr<const std::string> cardlistBody;
     // Pictures by path ("/media/cards/c01.png"), loaded at start.
     std::map<std::string, std::string> media;
 };

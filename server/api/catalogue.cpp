@@ -89,7 +89,7 @@ void loadCatalogue(ApiContext& api) {
     body["message"] = "Card list";
     body["data"]["cards"] = std::move(list);
     body["data"]["global_game_setting"] = std::move(global);
-    api.cardlistBody = toText(body);
+    api.cardlistBody = std::make_shared<const std::string>(toText(body));
 }
 
 void loadMedia(ApiContext& api) {

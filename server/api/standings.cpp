@@ -40,16 +40,16 @@ Json playerJson(const PointsRow& row) {
 // show up soon too.
 class LeaderboardCache {
   public:
-    std::optional<std::string> find(const std::string& key, std::uint64_t generation) {
+    std::shared_ptr<const std::string> find(const std::string& key, std::uint64_t generation) {
         std::lock_guard lock(mutex_);
         auto it = entries_.find(key);
         if (it == entries_.end() || it->second.generation != generation ||
             std::chrono::steady_clock::now() - it->second.built > maxAge) {
-            return std::nullopt;
+            return nullptr;
         }
         return it->second.body;
     }
-    void put(const std::string& key, std::uint64_t generation, std::string body) {
+    void put(const std::string& key, std::uint64_t generation, std::shared_ptr<const std::string> body) {
         std::lock_guard lock(mutex_);
         if (entries_.size() > 1000)
             entries_.clear();
@@ -61,7 +61,7 @@ class LeaderboardCache {
     struct Entry {
         std::uint64_t generation;
         std::chrono::steady_clock::time_point built;
-        std::string body;
+        std::shared_ptr<const std::string> body;
     };
     std::mutex mutex_;
     std::map<std::string, Entry> entries_;
@@ -97,7 +97,7 @@ HttpResponse leaderboard(ApiContext& api, LeaderboardCache& cache, const HttpReq
     }
     const std::uint64_t generation = api.generation.load();
     if (auto cached = cache.find(key, generation))
-        return HttpResponse::json(200, *cached);
+        return HttpResponse::json(200, std::move(cached));
 
     Json data = Json::array();
     for (const auto& row :
@@ -116,7 +116,7 @@ HttpResponse leaderboard(ApiContext& api, LeaderboardCache& cache, const HttpReq
     body["success"] = true;
     body["message"] = "Leaderboard";
     body["data"] = std::move(data);
-    std::string text = toText(body);
+    auto text = std::make_shared<const std::string>(toText(body));
     cache.put(key, generation, text);
     return HttpResponse::json(200, std::move(text));
 }

@@ -58,16 +58,13 @@ HttpRequest toPlain(const http::request<http::string_body>& req, const std::stri
     return out;
 }
 
-http::response<http::string_body> toBeast(HttpResponse&& plain, unsigned version, bool keepAlive) {
-    http::response<http::string_body> res{static_cast<http::status>(plain.status), version};
+template <class Body>
+void fillHeaders(http::response<Body>& res, HttpResponse& plain, bool keepAlive) {
     res.set(http::field::server, "duelvane-server");
     res.set(http::field::content_type, plain.contentType);
     for (auto& [name, value] : plain.headers)
         res.set(name, value);
     res.keep_alive(keepAlive);
-    res.body() = std::move(plain.body);
-    res.prepare_payload();
-    return res;
 }
 
 std::string remoteOf(const tcp::socket& socket) {
@@ -154,12 +151,31 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     }
 
     void reply(HttpResponse&& plain, unsigned version, bool keepAlive) {
-        auto res = std::make_shared<http::response<http::string_body>>(
-            toBeast(std::move(plain), version, keepAlive));
+        const auto status = static_cast<http::status>(plain.status);
+        if (plain.sharedBody) {
+            // The body stays shared with its cache; the response only points into it.
+            auto body = std::move(plain.sharedBody);
+            auto res =
+                std::make_shared<http::response<http::span_body<const char>>>(status, version);
+            fillHeaders(*res, plain, keepAlive);
+            res->body() = http::span_body<const char>::value_type(body->data(), body->size());
+            res->prepare_payload();
+            write(std::move(res), std::move(body));
+        } else {
+            auto res = std::make_shared<http::response<http::string_body>>(status, version);
+            fillHeaders(*res, plain, keepAlive);
+            res->body() = std::move(plain.body);
+            res->prepare_payload();
+            write(std::move(res), nullptr);
+        }
+    }
+
+    template <class Response>
+    void write(std::shared_ptr<Response> res, std::shared_ptr<const std::string> keep) {
         lowest().expires_after(std::chrono::seconds(shared_.options.idleSeconds));
         http::async_write(
             stream_, *res,
-            [self = this->shared_from_this(), res](beast::error_code ec, std::size_t) {
+            [self = this->shared_from_this(), res, keep](beast::error_code ec, std::size_t) {
                 if (ec)
                     return;
                 if (res->keep_alive()) {

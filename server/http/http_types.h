@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,9 +27,13 @@ struct HttpResponse {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    // When set, sent instead of body without copying it: for large replies that many requests
+    // share (a cached list).
+    std::shared_ptr<const std::string> sharedBody;
     std::vector<std::pair<std::string, std::string>> headers;  // extra headers
 
     static HttpResponse json(int status, std::string body);
+    static HttpResponse json(int status, std::shared_ptr<const std::string> body);
 };
 
 }  // namespace server

@@ -22,6 +22,13 @@ HttpResponse HttpResponse::json(int status, std::string body) {
     return response;
 }
 
+HttpResponse HttpResponse::json(int status, std::shared_ptr<const std::string> body) {
+    HttpResponse response;
+    response.status = status;
+    response.sharedBody = std::move(body);
+    return response;
+}
+
 void Router::add(std::vector<std::string> methods, std::string path, RouteHandler handler) {
     routes_.push_back({std::move(methods), std::move(path), false, std::move(handler)});
 }
