@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         options.host = config->host;
         options.port = static_cast<std::uint16_t>(config->port);
         options.threads = config->threads;
+        options.workerThreads = config->threads;  // as many as the store has connections
         options.tlsCertFile = config->tlsCert;
         options.tlsKeyFile = config->tlsKey;
         options.bodyLimit = config->bodyLimit;

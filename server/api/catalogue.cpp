@@ -109,20 +109,25 @@ void loadMedia(ApiContext& api) {
 
 void registerCatalogue(Router& router, ApiContext& api) {
     // GET as well as POST, so that a browser or a load tool can fetch the list as it is.
-    router.add({"POST", "GET"}, "/v1/api/cardlist",
-               [&api](const HttpRequest&) { return HttpResponse::json(200, api.cardlistBody); });
+    router.add(
+        {"POST", "GET"}, "/v1/api/cardlist",
+        [&api](const HttpRequest&) { return HttpResponse::json(200, api.cardlistBody); },
+        Work::Inline);
     // Pictures are served only from the table loaded at start: a path names an entry or nothing,
     // never a file on disk.
-    router.addPrefix({"GET"}, "/media/", [&api](const HttpRequest& request) {
-        auto it = api.media.find(request.path);
-        if (it == api.media.end())
-            return fail(404, "No such picture.");
-        HttpResponse response;
-        response.contentType = "image/png";
-        response.body = it->second;
-        response.headers.emplace_back("Cache-Control", "public, max-age=86400");
-        return response;
-    });
+    router.addPrefix(
+        {"GET"}, "/media/",
+        [&api](const HttpRequest& request) {
+            auto it = api.media.find(request.path);
+            if (it == api.media.end())
+                return fail(404, "No such picture.");
+            HttpResponse response;
+            response.contentType = "image/png";
+            response.body = it->second;
+            response.headers.emplace_back("Cache-Control", "public, max-age=86400");
+            return response;
+        },
+        Work::Inline);
 }
 
 }  // namespace server

@@ -49,7 +49,8 @@ class LeaderboardCache {
         }
         return it->second.body;
     }
-    void put(const std::string& key, std::uint64_t generation, std::shared_ptr<const std::string> body) {
+    void put(const std::string& key, std::uint64_t generation,
+             std::shared_ptr<const std::string> body) {
         std::lock_guard lock(mutex_);
         if (entries_.size() > 1000)
             entries_.clear();

@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -37,6 +38,7 @@ struct Shared {
     HttpServerOptions options;
     Router router;
     UpgradeRegistry upgrades;
+    std::optional<asio::thread_pool> workers;
 };
 
 HttpRequest toPlain(const http::request<http::string_body>& req, const std::string& remote) {
@@ -146,8 +148,19 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
         }
         const bool keepAlive = req.keep_alive();
         const unsigned version = req.version();
-        HttpResponse response = shared_.router.dispatch(toPlain(req, remote_));
-        reply(std::move(response), version, keepAlive);
+        HttpRequest plain = toPlain(req, remote_);
+        if (shared_.router.runsInline(plain)) {
+            return reply(shared_.router.dispatch(plain), version, keepAlive);
+        }
+        // A blocking handler runs on a worker; its reply comes back to this connection's strand.
+        asio::post(*shared_.workers, [self = this->shared_from_this(), plain = std::move(plain),
+                                      version, keepAlive]() mutable {
+            HttpResponse response = self->shared_.router.dispatch(plain);
+            asio::post(self->stream_.get_executor(),
+                       [self, response = std::move(response), version, keepAlive]() mutable {
+                           self->reply(std::move(response), version, keepAlive);
+                       });
+        });
     }
 
     void reply(HttpResponse&& plain, unsigned version, bool keepAlive) {
@@ -299,6 +312,8 @@ void HttpServer::start() {
     if (impl_->started || impl_->stopped)
         return;
     impl_->started = true;
+    impl_->shared.workers.emplace(
+        static_cast<std::size_t>(std::max(1, impl_->shared.options.workerThreads)));
     impl_->accept();
     const int count = std::max(1, impl_->shared.options.threads);
     for (int i = 0; i < count; ++i) {
@@ -319,6 +334,11 @@ void HttpServer::stop() {
     for (auto& thread : impl_->threads)
         thread.join();
     impl_->threads.clear();
+    // Handlers already running finish (their replies go nowhere); queued ones are dropped.
+    if (impl_->shared.workers) {
+        impl_->shared.workers->stop();
+        impl_->shared.workers->join();
+    }
 }
 
 std::uint16_t HttpServer::port() const {

@@ -19,7 +19,9 @@ class UpgradeRegistry;
 struct HttpServerOptions {
     std::string host = "127.0.0.1";
     std::uint16_t port = 0;  // 0 binds an ephemeral port; port() tells which
-    int threads = 4;
+    int threads = 4;         // network threads (and the WebSocket services on them)
+    // Threads for Blocking routes (store, outbound calls); see Work in router.h.
+    int workerThreads = 4;
     // Both set: every connection is HTTPS (and WSS). Both empty: plain HTTP.
     std::string tlsCertFile;
     std::string tlsKeyFile;

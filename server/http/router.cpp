@@ -29,12 +29,30 @@ HttpResponse HttpResponse::json(int status, std::shared_ptr<const std::string> b
     return response;
 }
 
-void Router::add(std::vector<std::string> methods, std::string path, RouteHandler handler) {
-    routes_.push_back({std::move(methods), std::move(path), false, std::move(handler)});
+void Router::add(std::vector<std::string> methods, std::string path, RouteHandler handler,
+                 Work work) {
+    routes_.push_back({std::move(methods), std::move(path), false, std::move(handler), work});
 }
 
-void Router::addPrefix(std::vector<std::string> methods, std::string prefix, RouteHandler handler) {
-    routes_.push_back({std::move(methods), std::move(prefix), true, std::move(handler)});
+void Router::addPrefix(std::vector<std::string> methods, std::string prefix, RouteHandler handler,
+                       Work work) {
+    routes_.push_back({std::move(methods), std::move(prefix), true, std::move(handler), work});
+}
+
+bool Router::Route::matches(const HttpRequest& request) const {
+    return prefix ? request.path.starts_with(path) : request.path == path;
+}
+
+bool Router::runsInline(const HttpRequest& request) const {
+    for (const auto& route : routes_) {
+        if (!route.matches(request))
+            continue;
+        if (std::find(route.methods.begin(), route.methods.end(), request.method) ==
+            route.methods.end())
+            continue;
+        return route.work == Work::Inline;
+    }
+    return true;
 }
 
 void Router::setNotFound(RouteHandler handler) {

@@ -11,18 +11,27 @@ namespace server {
 
 using RouteHandler = std::function<HttpResponse(const HttpRequest&)>;
 
+// Where a handler runs. Blocking handlers (store, outbound calls) run on the listener's worker
+// threads, so that they never hold up the network threads that WebSocket services share;
+// Inline handlers answer from memory on the network thread at once.
+enum class Work { Blocking, Inline };
+
 class Router {
   public:
     // An exact path such as "/v1/api/cardlist"; methods is a list like {"GET", "POST"}.
-    void add(std::vector<std::string> methods, std::string path, RouteHandler handler);
+    void add(std::vector<std::string> methods, std::string path, RouteHandler handler,
+             Work work = Work::Blocking);
     // Every path that starts with prefix, such as "/media/cards/".
-    void addPrefix(std::vector<std::string> methods, std::string prefix, RouteHandler handler);
+    void addPrefix(std::vector<std::string> methods, std::string prefix, RouteHandler handler,
+                   Work work = Work::Blocking);
     // The answer for paths that nothing serves; by default a JSON 404.
     void setNotFound(RouteHandler handler);
 
     // Runs the matching handler. A known path with another method answers 405, an unknown path the
     // not-found handler. A handler that throws answers 500 without letting the error escape.
     [[nodiscard]] HttpResponse dispatch(const HttpRequest& request) const;
+    // Whether dispatch(request) may run on a network thread: an Inline route, or no route at all.
+    [[nodiscard]] bool runsInline(const HttpRequest& request) const;
 
   private:
     struct Route {
@@ -30,6 +39,8 @@ class Router {
         std::string path;
         bool prefix = false;
         RouteHandler handler;
+        Work work = Work::Blocking;
+        [[nodiscard]] bool matches(const HttpRequest& request) const;
     };
     std::vector<Route> routes_;
     RouteHandler notFound_;

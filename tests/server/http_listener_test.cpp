@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <future>
 #include <memory>
 
 namespace {
@@ -124,6 +125,37 @@ TEST(Form, ParsesRepeatsEscapesAndRefusesBadEscapes) {
     EXPECT_FALSE(server::Form::parse("a=%zz"));
     EXPECT_FALSE(server::Form::parse("a=%4"));
     EXPECT_EQ(server::percentEncode("a/b c%"), "a%2Fb%20c%25");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListenerWork, ABlockingHandlerDoesNotHoldUpTheNetworkThread) {
+    server::HttpServerOptions options;
+    options.threads = 1;
+    options.workerThreads = 1;
+    server::HttpServer http(options);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    http.router().add({"GET"}, "/slow", [released](const server::HttpRequest&) {
+        // Waits until the test has had its inline answer; the bound only keeps a broken build from
+        // hanging.
+        const bool inTime =
+            released.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        return server::HttpResponse::json(200, inTime ? "{\"slow\":true}" : "{\"slow\":false}");
+    });
+    http.router().add(
+        {"GET"}, "/fast",
+        [](const server::HttpRequest&) { return server::HttpResponse::json(200, "{}"); },
+        server::Work::Inline);
+    http.start();
+    auto slow =
+        std::async(std::launch::async, [&] { return testkit::get(http.baseUrl() + "/slow"); });
+    EXPECT_EQ(testkit::get(http.baseUrl() + "/fast").status, 200);
+    release.set_value();
+    EXPECT_EQ(slow.get().body, "{\"slow\":true}")
+        << "the inline route answered while the blocking one waited";
 }
 
 }  // namespace

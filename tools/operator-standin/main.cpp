@@ -138,26 +138,33 @@ int main(int argc, char** argv) {
         auto& router = http.router();
         const std::string detailPrefix = "/api/game/employee/detail/";
         router.addPrefix(
-            {"GET"}, detailPrefix, [&dir, detailPrefix](const server::HttpRequest& request) {
+            {"GET"}, detailPrefix,
+            [&dir, detailPrefix](const server::HttpRequest& request) {
                 const auto id =
                     server::percentDecode(request.path.substr(detailPrefix.size()), false);
                 return server::HttpResponse::json(200, dir.employeeDetail(id.value_or("")));
-            });
-        router.add({"GET"}, "/api/admin/brand/list", [&brandList](const server::HttpRequest&) {
-            return server::HttpResponse::json(200, brandList);
-        });
-        router.addPrefix({"GET"}, "/media/brands/",
-                         [&logoFiles](const server::HttpRequest& request) {
-                             auto it = logoFiles.find(request.path);
-                             if (it == logoFiles.end()) {
-                                 return server::HttpResponse::json(
-                                     404, R"({"error":true,"code":404,"message":"No such logo"})");
-                             }
-                             server::HttpResponse response;
-                             response.contentType = "image/png";
-                             response.body = it->second;
-                             return response;
-                         });
+            },
+            server::Work::Inline);
+        router.add(
+            {"GET"}, "/api/admin/brand/list",
+            [&brandList](const server::HttpRequest&) {
+                return server::HttpResponse::json(200, brandList);
+            },
+            server::Work::Inline);
+        router.addPrefix(
+            {"GET"}, "/media/brands/",
+            [&logoFiles](const server::HttpRequest& request) {
+                auto it = logoFiles.find(request.path);
+                if (it == logoFiles.end()) {
+                    return server::HttpResponse::json(
+                        404, R"({"error":true,"code":404,"message":"No such logo"})");
+                }
+                server::HttpResponse response;
+                response.contentType = "image/png";
+                response.body = it->second;
+                return response;
+            },
+            server::Work::Inline);
         router.setNotFound([](const server::HttpRequest&) {
             return server::HttpResponse::json(404,
                                               R"({"error":true,"code":404,"message":"Not found"})");
