@@ -78,6 +78,11 @@ void APIManager::SetOnlineStatus() {
 engine::Routine APIManager::OnlineStatusLoop() {
     engine::log("SetOnline");
     engine::WebRequest request;
+    // Shared, because the sign-in may end after this routine was stopped.
+    auto signedIn = std::make_shared<bool>(false);
+    // The condition captures a plain pointer: this compiler destroys the temporaries of a
+    // co_await operand twice, so a capture with a destructor there must be avoided.
+    const bool* signedInFlag = signedIn.get();
     if (engine::WebClient* web = engine::WebClient::current()) {
         engine::WebForm form;
         form.add_field("user_id", UserId());
@@ -87,11 +92,9 @@ engine::Routine APIManager::OnlineStatusLoop() {
         co_await engine::WaitUntil([&request] { return request.done(); });
         // A refused token is renewed as the pipeline does; the next signal follows the sign-in.
         if (request.response().status == 401 && AuthSession::ins().CanSignIn()) {
-            // Shared, because the sign-in may end after this routine was stopped.
-            auto signedIn = std::make_shared<bool>(false);
             AuthSession::ins().DropToken();
             AuthSession::ins().SignIn([signedIn](bool) { *signedIn = true; });
-            co_await engine::WaitUntil([signedIn] { return *signedIn; });
+            co_await engine::WaitUntil([signedInFlag] { return *signedInFlag; });
         }
     } else {
         co_await engine::NextFrame{};

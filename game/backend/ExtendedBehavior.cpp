@@ -76,9 +76,10 @@ engine::Routine ExtendedBehavior::LoadAllImageRoutine(
     // A batch never calls back inside the call, even when it has nothing to download.
     if (imagePaths.empty())
         co_await engine::NextFrame{};
+    engine::WebRequest request;
     for (const std::string& url : imagePaths) {
         time1 = std::chrono::system_clock::now();
-        engine::WebRequest request = StartDownload(url);
+        request = StartDownload(url);
         if (request)
             co_await engine::WaitUntil([&request] { return request.done(); });
         else

@@ -160,7 +160,9 @@ void OpenOtherApp::ShowProblem(const std::string& message) {
 }
 
 void OpenOtherApp::OpenMenu() {
-    engine().load_scene("MenuScene");
+    // Always from a later frame's routine step: a scene load outside a frame happens at once,
+    // and would destroy the button whose press (from the driver) asked for it mid-call.
+    call_after(0, [this] { engine().load_scene("MenuScene"); });
 }
 
 }  // namespace game
