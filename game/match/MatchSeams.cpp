@@ -11,6 +11,7 @@ std::function<std::string()> MatchSeams::GetUserName;
 std::function<std::string()> MatchSeams::GetUserNameSimple;
 std::function<void(const std::string&, const std::string&)> MatchSeams::SendInvitation;
 std::function<void(GAME)> MatchSeams::SetInviteScope;
+std::function<void(const std::string&)> MatchSeams::SetBrandName;
 
 std::string MatchSeams::UserName() {
     std::string name = GetUserName ? GetUserName() : std::string();
@@ -31,6 +32,7 @@ void MatchSeams::Reset() {
     GetUserNameSimple = nullptr;
     SendInvitation = nullptr;
     SetInviteScope = nullptr;
+    SetBrandName = nullptr;
 }
 
 }  // namespace game

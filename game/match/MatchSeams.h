@@ -82,6 +82,8 @@ struct MatchSeams {
     static std::function<void(const std::string& userId, const std::string& text)> SendInvitation;
     // The invite list: takes the scope of the players to list.
     static std::function<void(GAME)> SetInviteScope;
+    // The invite list: takes the brand whose online players are offered (the brand list's pick).
+    static std::function<void(const std::string& brandName)> SetBrandName;
 
     static std::string UserName();
     static std::string UserNameSimple();

@@ -3,6 +3,7 @@
 
 #include "engine/decor.h"
 #include "engine/engine.h"
+#include "game/backend/ServerStatics.h"
 #include "game/scenes/MatchTable.h"
 #include "game/screens/ListStack.h"
 
@@ -22,6 +23,31 @@ engine::Color InkSecondary() {
 }
 engine::Color Lip() {
     return Hex("#0B1626");
+}
+
+engine::Color TierColor(standings::Tier tier) {
+    switch (tier) {
+        case standings::Tier::Bronze:
+            return Hex(ServerStatics::BRONZE.c_str());
+        case standings::Tier::Silver:
+            return Hex(ServerStatics::SILVER.c_str());
+        case standings::Tier::Gold:
+            return Hex(ServerStatics::GOLD.c_str());
+        case standings::Tier::Diamond:
+            return Hex(ServerStatics::DIAMOND.c_str());
+        case standings::Tier::Ruby:
+            return Hex(ServerStatics::RUBY.c_str());
+    }
+    return engine::Color::white();
+}
+
+engine::PictureRef MedalPicture(standings::Tier tier) {
+    // One picture per tier for the run, so the window uploads each medal once.
+    static engine::PictureRef medals[standings::kTierCount];
+    engine::PictureRef& medal = medals[static_cast<int>(tier)];
+    if (!medal)
+        medal = engine::picture_from_asset(standings::MedalAsset(tier));
+    return medal;
 }
 
 engine::Object* Node(engine::Object* parent, const std::string& name) {

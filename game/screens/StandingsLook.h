@@ -7,6 +7,7 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/ui.h"
+#include "game/screens/StandingsRules.h"
 
 namespace game {
 
@@ -25,6 +26,10 @@ engine::Color Track();                // the inner track of dark panels
 engine::Color Muted();                // muted text on navy
 engine::Color InkSecondary();         // secondary text on light surfaces
 engine::Color Lip();                  // the darker lip under dark panels
+// A league tier's colour, parsed from its colour string in the endpoint table.
+engine::Color TierColor(standings::Tier tier);
+// The tier's medal picture (assets/medals/).
+engine::PictureRef MedalPicture(standings::Tier tier);
 
 engine::Object* Node(engine::Object* parent, const std::string& name);
 // Places by the top-left corner and size, y down, in the parent's rectangle.

@@ -155,19 +155,23 @@ engine::Object* StandingsTest::Container(const std::string& name) {
     return o;
 }
 
-std::string StandingsTest::Token(const std::string& employee) {
-    if (auto it = tokens_.find(employee); it != tokens_.end())
+std::string StandingsTest::Token(const std::string& employee, std::int64_t at) {
+    const std::string cacheKey = employee + "@" + std::to_string(at);
+    if (auto it = tokens_.find(cacheKey); it != tokens_.end())
         return it->second;
+    testkit::RequestOptions options;
+    if (at != 0)
+        options.headers.push_back("X-Test-Now: " + std::to_string(at));
     const testkit::Reply reply =
-        testkit::postForm(apiBase + "userlogin", {{"employee_id", employee}});
+        testkit::postForm(apiBase + "userlogin", {{"employee_id", employee}}, options);
     const std::string key = "\"token\":\"";
-    const std::size_t at = reply.body.find(key);
-    EXPECT_NE(at, std::string::npos) << reply.body;
-    if (at == std::string::npos)
+    const std::size_t found = reply.body.find(key);
+    EXPECT_NE(found, std::string::npos) << reply.body;
+    if (found == std::string::npos)
         return "";
-    const std::size_t begin = at + key.size();
+    const std::size_t begin = found + key.size();
     std::string token = reply.body.substr(begin, reply.body.find('"', begin) - begin);
-    tokens_[employee] = token;
+    tokens_[cacheKey] = token;
     return token;
 }
 
@@ -175,7 +179,7 @@ void StandingsTest::Report(const std::string& employee, int scope, int played, i
                            std::int64_t at) {
     const std::string userId = std::to_string(100 + std::stoi(employee.substr(1)) % 1000);
     testkit::RequestOptions options;
-    options.headers.push_back("Authorization: Bearer " + Token(employee));
+    options.headers.push_back("Authorization: Bearer " + Token(employee, at));
     if (at != 0)
         options.headers.push_back("X-Test-Now: " + std::to_string(at));
     const std::string game = std::to_string(scope);
@@ -212,7 +216,14 @@ void StandingsTest::Advance(double seconds) {
 }
 
 bool StandingsTest::Settle() {
-    return Pump([this] { return api->RequestsInFlight() == 0; });
+    // A refused token signs in again and repeats the request, so idle means no request and no
+    // sign-in under way, for a few frames in a row.
+    int quiet = 0;
+    return Pump([&] {
+        const bool idle = api->RequestsInFlight() == 0 && !game::AuthSession::ins().SigningIn();
+        quiet = idle ? quiet + 1 : 0;
+        return quiet >= 3;
+    });
 }
 
 }  // namespace standingstest

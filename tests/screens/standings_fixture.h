@@ -39,7 +39,8 @@ class StandingsTest : public ::testing::Test {
 
     // Signs an employee of the stand-in's directory ("E1001" ... "E1020") in on the server and
     // gives the token; the user's id is the employee's numeric id (E1001 is 101).
-    std::string Token(const std::string& employee);
+    // at: the request time of the sign-in (0 for now); a token is valid from its sign-in on.
+    std::string Token(const std::string& employee, std::int64_t at = 0);
     // Reports played matches and wins for an employee in a scope: `played` starts, of which
     // `won` are wins worth `score` points each (a solo win sends "0"). at: the request time,
     // 0 for now.
