@@ -100,11 +100,18 @@ void StandingsTest::SetUp() {
         GTEST_SKIP() << "duelvane-server and operator-standin are not part of this build";
     }
     dir = std::make_unique<testkit::TempDir>();
+    // Seeding signs a dozen employees in from one address, past the default sign-in limit.
+    const std::string config = (dir->path() / "server.toml").string();
+    if (FILE* f = std::fopen(config.c_str(), "w")) {
+        std::fputs("[server]\nlogin_limit = 1000\n", f);
+        std::fclose(f);
+    }
     server = std::make_unique<testkit::ServerProcess>(
         Program("DUELVANE_SERVER_BIN", DUELVANE_SERVER_BIN),
-        std::vector<std::string>{"--port", "0", "--data", (dir->path() / "data").string(),
-                                 "--assets", AssetsDir(), "--operator-api",
-                                 Standin().baseUrl() + "/api/", "--threads", "2", "--test-clock"},
+        std::vector<std::string>{"--config", config, "--port", "0", "--data",
+                                 (dir->path() / "data").string(), "--assets", AssetsDir(),
+                                 "--operator-api", Standin().baseUrl() + "/api/", "--threads", "2",
+                                 "--test-clock"},
         dir->path(),
         std::vector<std::string>{"DUELVANE_TOKEN_SECRET=standings-test-secret-0123456789abcdef"});
     apiBase = server->baseUrl() + "/v1/api/";
@@ -117,6 +124,9 @@ void StandingsTest::SetUp() {
         [this](engine::LogLevel, std::string_view text) { logLines.emplace_back(text); });
 
     canvas = eng->create("Canvas");
+    canvas->rect().anchor_min = {0, 0};
+    canvas->rect().anchor_max = {1, 1};
+    canvas->rect().size_delta = {0, 0};
     engine::Object* managers = eng->create("Managers", canvas);
     loading = eng->create("Loading", canvas);
     loading->set_active(false);
@@ -151,6 +161,9 @@ engine::Object* StandingsTest::Container(const std::string& name) {
     if (engine::Object* o = canvas->find(name))
         return o;
     engine::Object* o = eng->create(name, canvas);
+    o->rect().anchor_min = {0, 0};
+    o->rect().anchor_max = {1, 1};
+    o->rect().size_delta = {0, 0};
     o->set_active(false);
     return o;
 }
