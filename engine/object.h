@@ -295,7 +295,3 @@ T* Ref<T>::get() const {
 }
 
 }  // namespace engine
-
-// Ref<T>::get() is defined beside Engine, which it needs; including it here lets every user of
-// Ref link without also naming engine/engine.h (optimised builds emit no copy of it otherwise).
-#include "engine/engine.h"  // IWYU pragma: export
