@@ -113,11 +113,12 @@ std::string UserProfileManager::GetUserName() const {
         first = words.empty() ? "" : words[0];
         second = words.size() > 1 ? words[1] : "";
     }
-    std::string name = first;
+    std::string out = Trim(userDetail->organization.title);
+    out.append("\n <b>").append(first);
     // A one-word name has no initial to add; the text stays the first word alone.
     if (!second.empty())
-        name += " " + second.substr(0, 1);
-    return Trim(userDetail->organization.title) + "\n <b>" + name;
+        out.append(" ").append(second, 0, 1);
+    return out;
 }
 
 std::string UserProfileManager::GetUserNameSimple() const {

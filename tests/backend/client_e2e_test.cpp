@@ -21,6 +21,7 @@
 #include "game/match/MatchSeams.h"
 #include "game/shell/UIManager.h"
 #include "server_process.h"
+#include "test_certificates.h"
 #include "test_pictures.h"
 
 using namespace backendtest;
@@ -256,6 +257,56 @@ TEST_F(ClientE2E, ExpiredTokenIsRenewedOnceAndTheRequestRepeated) {
     EXPECT_EQ(kinds, (std::vector<std::string>{"GetLeagueData", "Login", "GetLeagueData"}));
     EXPECT_FALSE(game::UIManager::ins->loadingCanvas->active_self());
     services->StartServer(kSecretA);
+}
+
+}  // namespace
+
+namespace {
+
+// Both services on https with a certificate authority made for the test: the client verifies
+// them against its CA file setting, and without it refuses to talk.
+TEST(ClientTls, SignInOverVerifiedHttpsAndRefusalWithoutTheCa) {
+    testkit::TempDir dir;
+    testkit::makeCertificates(dir.path());
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const std::string cert = (dir.path() / "server.pem").string();
+    const std::string key = (dir.path() / "server.key").string();
+    const std::string ca = (dir.path() / "ca.pem").string();
+    testkit::ServerProcess standin(
+        DUELVANE_STANDIN_BIN,
+        {"--port", "0", "--directory", DUELVANE_ASSETS_DIR "/operator/directory.json", "--logos",
+         DUELVANE_ASSETS_DIR "/logos", "--tls-cert", cert, "--tls-key", key},
+        dir.path());
+    testkit::ServerProcess server(
+        DUELVANE_SERVER_BIN,
+        {"--port", "0", "--data", (dir.path() / "data").string(), "--assets", DUELVANE_ASSETS_DIR,
+         "--tls-cert", cert, "--tls-key", key, "--operator-api", standin.baseUrl() + "/api/",
+         "--operator-ca", ca},
+        dir.path(), {std::string("DUELVANE_TOKEN_SECRET=") + kSecretA});
+    ASSERT_TRUE(server.baseUrl().starts_with("https://"));
+
+    for (bool withCa : {true, false}) {
+        struct Client : ClientTest {
+            void TestBody() override {}
+        } client;
+        client.StartClient(server.baseUrl() + "/v1/api/", standin.baseUrl() + "/api/",
+                           R"({"EmployeeId":"E1001"})");
+        engine::WebSettings s;
+        s.ca_file = withCa ? ca : "";
+        client.web->set_settings(s);
+        if (withCa) {
+            EXPECT_TRUE(client.WaitForMenu()) << server.stderrText();
+            EXPECT_TRUE(game::AuthSession::ins().HasToken());
+        } else {
+            EXPECT_TRUE(pump_until(*client.eng, [&] {
+                engine::Object* t = client.Find("Canvas/AppText");
+                return t && t->get<engine::Text>()->text() == game::OpenOtherApp::kLookUpFailed;
+            }));
+            EXPECT_FALSE(engine::store().has_key(game::ServerStatics::USER_DATA));
+        }
+        client.TearDown();
+    }
 }
 
 }  // namespace

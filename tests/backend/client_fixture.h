@@ -15,7 +15,7 @@
 namespace backendtest {
 
 class ClientTest : public ::testing::Test {
-  protected:
+  public:
     std::unique_ptr<engine::Engine> eng;
     std::unique_ptr<engine::WebClient> web;
     game::GameSettings settings;

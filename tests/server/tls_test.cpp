@@ -1,6 +1,7 @@
 // HTTPS end to end: a test CA, the stand-in and the server on TLS, sign-in across both.
 #include "http_client.h"
 #include "server_process.h"
+#include "test_certificates.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,26 +11,9 @@
 
 namespace {
 
-// Makes a certificate authority and a certificate for 127.0.0.1 signed by it, with openssl.
-void makeCertificates(const std::filesystem::path& dir) {
-    const std::string d = dir.string();
-    std::ofstream(dir / "ext.cnf")
-        << "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n";
-    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    const std::string script = "cd '" + d + "' && openssl req -x509" + ec +
-                               " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Duelvane Test CA'" +
-                               " && openssl req" + ec +
-                               " -keyout server.key -out server.csr -subj '/CN=127.0.0.1'" +
-                               " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key "
-                               "-CAcreateserial -out server.pem -days 2" +
-                               " -extfile ext.cnf";
-    ASSERT_EQ(std::system(("(" + script + ") >'" + d + "/openssl.log' 2>&1").c_str()), 0)
-        << "openssl failed; see " << d << "/openssl.log";
-}
-
 TEST(Tls, SignInAndCardListTravelOverVerifiedHttps) {
     testkit::TempDir dir;
-    makeCertificates(dir.path());
+    testkit::makeCertificates(dir.path());
     if (HasFatalFailure())
         return;
     const std::string cert = (dir.path() / "server.pem").string();
