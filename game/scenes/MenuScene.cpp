@@ -10,6 +10,7 @@
 #include "game/match/GameSettings.h"
 #include "game/scenes/BackendMenu.h"
 #include "game/scenes/MatchTable.h"
+#include "game/screens/StandingsScreens.h"
 #include "game/shell/AudioManager.h"
 #include "game/shell/MessageBox.h"
 #include "game/shell/UIManager.h"
@@ -116,6 +117,9 @@ void BuildMenuScene(engine::Engine& e) {
     BuildWaitingContainer(canvas, ui);
     BuildLoadingCanvas(canvas, ui);
     AddBackendToMenu(canvas, managers, ui);
+    // The league, the archive and the brand list fill their containers; the leaderboards wait
+    // for a tab panel of their own.
+    BuildStandingsScreens(ui, nullptr, 0);
 }
 
 }  // namespace

@@ -74,16 +74,8 @@ BrandListManager* BuildBrandListScreen(engine::Object* container) {
         LabelAt(screen, "Subtitle", "You will duel the dealers who sell it", kBody, false,
                 engine::TextAlign::Left, look::TextSecondary(), 48, 204, 984, 48);
 
-        engine::Object* notice = Node(screen, "NoBrandMsg");
-        Place(notice, 48, 320, 984, 260);
-        Panel(notice, look::Surface(), 24);
-        notice->add<engine::Outline>()->color = engine::Color::rgba8(255, 255, 255, 20);
-        LabelAt(notice, "Heading", "No brands to show", kHeading, true, engine::TextAlign::Center,
-                engine::Color::white(), 0, 64, 984, 60);
-        LabelAt(notice, "Body", "The brand list is empty or could not be loaded.", kBody, false,
-                engine::TextAlign::Center, look::TextSecondary(), 0, 136, 984, 48);
-        notice->set_active(false);
-        m.noBrandMsg = notice;
+        m.noBrandMsg = Notice(screen, "NoBrandMsg", "No brands to show",
+                              "The brand list is empty or could not be loaded.", 320);
 
         m.listParent = ScrollList(screen, "BrandGrid", 48, 290, 984, 0, 32);
         m.listItemTemplate = BrandItemTemplate();

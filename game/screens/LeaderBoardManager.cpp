@@ -150,6 +150,8 @@ void LeaderBoardManager::DisplayMainLeaderBoard() {
 void LeaderBoardManager::DisplayRankingList() {
     if (auto* o = leaderBoardListingScreen.get())
         o->set_active(true);
+    if (auto* o = emptyNotice.get())
+        o->set_active(leaderBoardList.empty());
     if (auto* o = leaderBoardScreenMain.get())
         o->set_active(false);
 }

@@ -26,8 +26,10 @@ class LeaderBoardManager : public engine::Behaviour {
     engine::Ref<engine::Button> brand;
     engine::Ref<engine::Button> varnholt;
     engine::Ref<engine::Button> sortByButton;
-    // The listing view's heading, which names the scope shown (may be left empty).
+    // The listing view's heading, which names the scope shown, and the notice shown while the
+    // list has no rows (both may be left empty).
     engine::Ref<engine::Text> scopeTitle;
+    engine::ObjectRef emptyNotice;
 
     PlayerValueList leaderBoardList;
 

@@ -149,6 +149,8 @@ engine::Object* BuildListingView(engine::Object* screen, LeaderBoardManager& m) 
     Column(heading, "Share", "WIN %", kShareLeft, kShareWidth, engine::TextAlign::Right);
 
     m.leaderBoardContentParent = ScrollList(view, "LeaderBoardList", 48, 290, 984, 0, 16);
+    m.emptyNotice = Notice(view, "EmptyNotice", "No duels yet",
+                           "Nobody has played a match in this scope.", 330);
     m.sortByMenu = BuildSortMenu(view, m);
     view->set_active(false);
     return view;
@@ -181,9 +183,9 @@ engine::Template PlayerValueTemplate() {
     };
 }
 
-LeaderBoardManager* BuildLeaderBoardScreen(engine::Object* parent) {
+LeaderBoardManager* BuildLeaderBoardScreen(engine::Object* parent, float bottomInset) {
     engine::Object* screen = Node(parent, "LeaderBoardScreen");
-    Stretch(screen);
+    PlaceFill(screen, 0, 0, 0, bottomInset);
     Backdrop(screen);
     return screen->add_with<LeaderBoardManager>([&](LeaderBoardManager& m) {
         m.leaderBoardScreen = screen;

@@ -11,8 +11,8 @@ class LeaderBoardManager;
 // The row template: a PlayerValue with its five texts.
 engine::Template PlayerValueTemplate();
 
-// Builds the screen under parent (it fills the parent) with its LeaderBoardManager, wired to
-// every control. The main view shows first.
-LeaderBoardManager* BuildLeaderBoardScreen(engine::Object* parent);
+// Builds the screen under parent (it fills the parent, less bottomInset at the bottom, where a tab
+// bar may stand) with its LeaderBoardManager, wired to every control. The main view shows first.
+LeaderBoardManager* BuildLeaderBoardScreen(engine::Object* parent, float bottomInset = 0);
 
 }  // namespace game

@@ -145,6 +145,20 @@ engine::Button* BackButton(engine::Object* parent, const std::string& name) {
     return o->add<engine::Button>();
 }
 
+engine::Object* Notice(engine::Object* parent, const std::string& name, const std::string& heading,
+                       const std::string& body, float top) {
+    engine::Object* notice = Node(parent, name);
+    Place(notice, 48, top, 984, 250);
+    Panel(notice, look::Surface(), 24);
+    notice->add<engine::Outline>()->color = engine::Color::rgba8(255, 255, 255, 20);
+    LabelAt(notice, "Heading", heading, kHeading, true, engine::TextAlign::Center,
+            engine::Color::white(), 0, 60, 984, 60);
+    LabelAt(notice, "Body", body, kBody, false, engine::TextAlign::Center, look::TextSecondary(), 0,
+            132, 984, 48);
+    notice->set_active(false);
+    return notice;
+}
+
 void Backdrop(engine::Object* o) {
     // The gradient replaces the flat colour; white leaves it untinted.
     Panel(o, engine::Color::white(), 0);

@@ -53,6 +53,9 @@ engine::Button* ActionButton(engine::Object* parent, const std::string& name,
                              float width, float height);
 // A round back button with a chevron, top left of a screen.
 engine::Button* BackButton(engine::Object* parent, const std::string& name);
+// A hidden notice panel across the screen at top: a bold heading over a line of body text.
+engine::Object* Notice(engine::Object* parent, const std::string& name, const std::string& heading,
+                       const std::string& body, float top);
 // The screen's navy backdrop with the soft gradient of the look.
 void Backdrop(engine::Object* o);
 // A clipped viewport placed like Place (or, with a height of 0, reaching down to the parent's

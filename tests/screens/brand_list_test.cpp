@@ -40,8 +40,18 @@ class BrandListTest : public StandingsTest {
         ui->ShowHideBrandList(true);
         eng->run_frame(1.0 / 60);
         ASSERT_TRUE(Settle());
-        Advance(0.1);
-        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(Pump([this] { return LogosSettled(); }));
+    }
+    // Every filled slot shows its picture or its title: no download is still on its way.
+    bool LogosSettled() {
+        for (engine::Object* o : brands->listParent->children())
+            for (const auto& ref : o->get<game::BrandItem>()->brandLogo) {
+                game::BrandLogo* logo = ref.get();
+                if (logo->object().active_self() && !logo->logoContainer->object().active_self() &&
+                    !logo->titleText->object().active_self())
+                    return false;
+            }
+        return true;
     }
 
     // Each row as its slots show it: a brand's title, "(logo)" before the title when its
@@ -122,10 +132,7 @@ TEST_F(BrandListTest, MissingOrFailedLogosShowTheTitleAndAnEmptyLogoStartsNoDown
         *game::JsonValue::Parse(R"({"error":false,"data":[{"title":"Norvik","logo_url":""},)"
                                 R"({"title":"Aster","logo_url":")" +
                                 missing + R"("},{"title":"Brio"}]})"));
-    eng->run_frame(1.0 / 60);
-    ASSERT_TRUE(Settle());
-    Advance(0.1);
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Pump([this] { return LogosSettled(); }));
     EXPECT_EQ(Grid(), (Grid_{{"Norvik", "Aster"}, {"Brio", "-"}}));
     std::vector<std::string> downloads;
     for (std::size_t i = before; i < web->journal().size(); ++i)

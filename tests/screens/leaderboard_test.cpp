@@ -92,6 +92,7 @@ TEST_F(LeaderboardTest, RanksSharesAndEverySortInOrderAndStable) {
         {"5", "Lukas Brandt", "4", "2", "50"},
     };
     EXPECT_EQ(Rows(), ranked);
+    EXPECT_FALSE(board->emptyNotice->active_self());
 
     // Each sort starts from the order the one before left: equal played counts stay in rank
     // order, then equal won counts stay in that played order.
@@ -141,6 +142,7 @@ TEST_F(LeaderboardTest, AnotherScopeClearsTheRowsAtOnceAndAnEmptyScopeOpensAnEmp
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(Listing());
     EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(board->emptyNotice->active_self());
     EXPECT_EQ(board->scopeTitle->text(), "Solo play");
 }
 

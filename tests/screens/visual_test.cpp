@@ -155,8 +155,14 @@ TEST_F(VisualTest, BrandList) {
     ui->ShowHideBrandList(true);
     eng->run_frame(1.0 / 60);
     ASSERT_TRUE(Settle());
-    Advance(0.2);
-    ASSERT_TRUE(Settle());
+    // The logos arrive one download after the other.
+    ASSERT_TRUE(Pump([&] {
+        int shown = 0;
+        for (const auto& row : brands->brandList)
+            for (const auto& logo : row->brandLogo)
+                shown += logo->logoContainer->object().active_self() ? 1 : 0;
+        return shown == 5;
+    }));
     windowtest::Png png(Shot("standings-brands.png"));
     ASSERT_TRUE(png.ok());
     ASSERT_EQ(brands->brandList.size(), 3u);
