@@ -54,6 +54,21 @@ class WriteTransaction {
     bool done_ = false;
 };
 
+// A session of the pool, reconnected first when its connection was lost (a PostgreSQL restart or
+// fail-over): the request that finds the connection broken fails, the next one works again.
+struct Lease {
+    soci::session sql;
+    explicit Lease(soci::connection_pool& pool) : sql(pool) {
+        if (sql.is_connected())
+            return;
+        try {
+            sql.reconnect();
+        } catch (const soci::soci_error&) {
+            // Still down: the statement that follows fails with the cause.
+        }
+    }
+};
+
 std::vector<std::string> brandsOf(soci::session& sql, long long userId) {
     std::vector<std::string> out;
     std::string brand;
@@ -117,7 +132,8 @@ SociStore::SociStore(Backend backend, const std::string& connection, int connect
                 sql.open(soci::postgresql, connection);
             }
         }
-        soci::session sql(impl_->pool);
+        Lease lease(impl_->pool);
+        soci::session& sql = lease.sql;
         migrateSchema(sql, impl_->sqlite());
     } catch (const soci::soci_error& e) {
         throw std::runtime_error(std::string("cannot open the ") +
@@ -134,7 +150,8 @@ std::string SociStore::backendName() const {
 
 bool SociStore::seedIfEmpty(const std::vector<Card>& cards, const GameSettingList& settings,
                             std::int64_t now) {
-    soci::session sql(impl_->pool);
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
     WriteTransaction tx(sql, impl_->sqlite());
     long long count = 0;
     sql << "SELECT COUNT(*) FROM cards", soci::into(count);
@@ -168,7 +185,8 @@ bool SociStore::seedIfEmpty(const std::vector<Card>& cards, const GameSettingLis
 }
 
 std::vector<Card> SociStore::activeCards() {
-    soci::session sql(impl_->pool);
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
     std::vector<Card> out;
     Card c;
     long long id = 0, range = 0, power = 0, status = 0, created = 0, updated = 0;
@@ -196,7 +214,8 @@ std::vector<Card> SociStore::activeCards() {
 }
 
 GameSettingList SociStore::gameSettings() {
-    soci::session sql(impl_->pool);
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
     GameSettingList out;
     std::string name, value;
     soci::statement st = (sql.prepare << "SELECT name, value FROM game_settings ORDER BY name",
@@ -208,7 +227,8 @@ GameSettingList SociStore::gameSettings() {
 }
 
 void SociStore::saveUser(const User& user, std::int64_t now) {
-    soci::session sql(impl_->pool);
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
     WriteTransaction tx(sql, impl_->sqlite());
     long long id = user.id, at = now;
     sql << "INSERT INTO users (id, emp_code, player_name, organization_name, job_role, "
@@ -235,7 +255,8 @@ void SociStore::saveUser(const User& user, std::int64_t now) {
 }
 
 std::optional<User> SociStore::findUser(std::int64_t id) {
-    soci::session sql(impl_->pool);
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
     long long key = id;
     UserRow row;
     soci::statement st(sql);
@@ -253,7 +274,8 @@ std::optional<User> SociStore::findUser(std::int64_t id) {
 }
 
 void SociStore::recordStart(std::int64_t userId, int scope, std::int64_t now) {
-    soci::session sql(impl_->pool);
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
     WriteTransaction tx(sql, impl_->sqlite());
     long long user = userId, s = scope, at = now, zero = 0;
     sql << "INSERT INTO match_reports (user_id, scope, kind, score, at) VALUES (:u, :s, 'start', "
@@ -270,7 +292,8 @@ void SociStore::recordStart(std::int64_t userId, int scope, std::int64_t now) {
 
 void SociStore::recordWin(std::int64_t userId, int scope, int score, const std::string& month,
                           std::int64_t now) {
-    soci::session sql(impl_->pool);
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
     WriteTransaction tx(sql, impl_->sqlite());
     long long user = userId, s = scope, at = now, points = score;
     sql << "INSERT INTO match_reports (user_id, scope, kind, score, at) VALUES (:u, :s, 'win', :p, "
@@ -296,7 +319,8 @@ void SociStore::recordWin(std::int64_t userId, int scope, int score, const std::
 
 std::vector<LeaderRow> SociStore::leaderboard(int scope, LeaderFilter filter,
                                               std::int64_t requesterId) {
-    soci::session sql(impl_->pool);
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
     long long s = scope, requester = requesterId;
     std::string query =
         "SELECT c.user_id, u.player_name, c.played, c.won, c.created_at, c.updated_at FROM "
@@ -342,7 +366,8 @@ std::vector<LeaderRow> SociStore::leaderboard(int scope, LeaderFilter filter,
 }
 
 std::vector<PointsRow> SociStore::monthPoints(const std::string& month) {
-    soci::session sql(impl_->pool);
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
     std::vector<PointsRow> out;
     UserRow row;
     long long points = 0;
@@ -362,7 +387,8 @@ std::vector<PointsRow> SociStore::monthPoints(const std::string& month) {
 }
 
 void SociStore::touchPresence(std::int64_t userId, std::int64_t now) {
-    soci::session sql(impl_->pool);
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
     long long user = userId, at = now;
     sql << "INSERT INTO presence (user_id, last_seen) VALUES (:u, :at) ON CONFLICT (user_id) DO "
            "UPDATE SET"
@@ -371,7 +397,8 @@ void SociStore::touchPresence(std::int64_t userId, std::int64_t now) {
 }
 
 std::vector<User> SociStore::seenSince(std::int64_t since) {
-    soci::session sql(impl_->pool);
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
     long long from = since;
     std::vector<User> out;
     {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 class StoreTest : public ::testing::TestWithParam<const char*> {
@@ -103,5 +105,27 @@ TEST_P(StoreTest, PresenceAndSeedOnlyOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(testkit::backends),
                          [](const auto& info) { return std::string(info.param); });
+
+TEST(StoreConnections, APostgresqlConnectionCutIsReopened) {
+    DUELVANE_REQUIRE_BACKEND("postgresql");
+    testkit::TempDir dir;
+    testkit::TestDatabase database("postgresql", dir.path());
+    const std::string name = "dvcut" + std::to_string(std::random_device{}());
+    auto store = server::openStore(database.db() + " application_name=" + name, dir.path(), 2);
+    ASSERT_FALSE(store->activeCards().size());
+    testkit::cutPostgresConnections(name);
+    // Each pooled connection may fail the one call that finds it cut; after that all work again.
+    int failures = 0;
+    for (int i = 0; i < 4; ++i) {
+        try {
+            store->touchPresence(1, 10 + i);
+        } catch (const std::exception&) {
+            ++failures;
+        }
+    }
+    EXPECT_LE(failures, 2);
+    EXPECT_NO_THROW(store->touchPresence(1, 20));
+    EXPECT_NO_THROW(store->touchPresence(1, 21));
+}
 
 }  // namespace

@@ -36,6 +36,14 @@ TestDatabase::TestDatabase(const std::string& backend, const std::filesystem::pa
     db_ = "postgresql:" + postgresConnection() + " options='-c search_path=" + schema_ + "'";
 }
 
+void cutPostgresConnections(const std::string& applicationName) {
+    soci::session sql(soci::postgresql, postgresConnection());
+    int cut = 0;
+    sql << "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = "
+           ":a",
+        soci::use(applicationName), soci::into(cut);
+}
+
 TestDatabase::~TestDatabase() {
     if (schema_.empty())
         return;

@@ -12,6 +12,9 @@ inline const char* const backends[] = {"sqlite", "postgresql"};
 // The PostgreSQL connection string from DUELVANE_TEST_PG, or empty when it is unset.
 std::string postgresConnection();
 
+// Cuts every PostgreSQL connection whose application_name is name, as a server restart would.
+void cutPostgresConnections(const std::string& applicationName);
+
 class TestDatabase {
   public:
     // For "postgresql" a schema with a random name is made (and dropped with the object), so tests
