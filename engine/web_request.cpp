@@ -206,6 +206,10 @@ WebRequest WebClient::start(std::string method, std::string url, std::string bod
     SentRequest sent{options.label, method, url, std::move(fields), {}, picture};
     for (const auto& [name, value] : options.headers)
         sent.header_names.push_back(name);
+    // The journal keeps the latest requests only, so that a long run with presence signals every
+    // few seconds does not grow it without end: past kJournalLimit the older half goes.
+    if (journal_.size() >= kJournalLimit)
+        journal_.erase(journal_.begin(), journal_.begin() + kJournalLimit / 2);
     journal_.push_back(std::move(sent));
 
     CURL* easy = curl_easy_init();

@@ -149,8 +149,10 @@ class WebClient {
     const WebSettings& settings() const { return settings_; }
     void set_settings(WebSettings s) { settings_ = std::move(s); }
 
-    // Every request sent through this client, oldest first (for the driver's "requests").
+    // The requests sent through this client, oldest first (for the driver's "requests"): every
+    // one of them until kJournalLimit, then at least the latest half of that.
     const std::vector<SentRequest>& journal() const { return journal_; }
+    static constexpr std::size_t kJournalLimit = 4096;
 
     // Internal: used by WebRequest to cancel its transfer.
     void cancel(WebTransfer& t);

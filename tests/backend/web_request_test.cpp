@@ -241,3 +241,19 @@ TEST(PictureDecode, PlaceholderIsOneSharedPictureAndDecodeRefusesHugeHeaders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WebClientJournal, KeepsTheLatestRequestsWithinItsLimit) {
+    engine::Engine eng;
+    engine::WebClient web(eng);
+    // Requests to a closed port fail at once; only the journal matters here.
+    for (std::size_t i = 0; i < engine::WebClient::kJournalLimit + 10; ++i)
+        web.get("http://127.0.0.1:1/" + std::to_string(i), {"Probe", {}});
+    EXPECT_LE(web.journal().size(), engine::WebClient::kJournalLimit);
+    EXPECT_GE(web.journal().size(), engine::WebClient::kJournalLimit / 2);
+    EXPECT_EQ(web.journal().back().url,
+              "http://127.0.0.1:1/" + std::to_string(engine::WebClient::kJournalLimit + 9));
+}
+
+}  // namespace
