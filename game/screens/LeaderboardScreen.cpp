@@ -34,9 +34,12 @@ engine::Button* ScopeButton(engine::Object* parent, const std::string& name, con
     engine::Object* lip = Node(o, "Lip");
     Place(lip, 0, 8, 984, 168);
     Panel(lip, Lip(), 28)->raycast_target = false;
-    auto* face = Panel(o, look::Surface(), 28);
-    (void)face;
-    o->add<engine::Outline>()->color = Hairline();
+    // The face is a child drawn after the lip; the clear image on the button takes the presses.
+    engine::Object* face = Node(o, "Face");
+    Stretch(face);
+    Panel(face, look::Surface(), 28)->raycast_target = false;
+    face->add<engine::Outline>()->color = Hairline();
+    Panel(o, engine::Color::rgba8(0, 0, 0, 0), 28);
     engine::Object* tile = Node(o, "Icon");
     Place(tile, 32, 32, 104, 104);
     Panel(tile, Hex("#163A4A"), 18)->raycast_target = false;
@@ -72,6 +75,25 @@ engine::Object* BuildMainView(engine::Object* screen, LeaderBoardManager& m) {
         ScopeButton(view, "Brand", "\xE2\x97\x86", "Brand", "Dealers of the brands you sell", 720);
     m.varnholt = ScopeButton(view, "Varnholt", "\xE2\x99\x9B", "Varnholt group",
                              "Everyone in the group", 920);
+
+    // How the ranks are made, beside the gold medal.
+    engine::Object* info = Node(view, "HowRanksWork");
+    Place(info, 48, 1148, 984, 216);
+    Panel(info, Hex("#132238"), 24);
+    info->add<engine::Outline>()->color = Hairline();
+    engine::Object* medal = Node(info, "Medal");
+    Place(medal, 28, 20, 176, 176);
+    auto* picture = medal->add<engine::Image>();
+    picture->picture = MedalPicture(standings::Tier::Gold);
+    picture->preserve_aspect = true;
+    LabelAt(info, "Heading", "Ranked by share of wins", kBody, true, engine::TextAlign::Left,
+            engine::Color::white(), 228, 40, 720, 48);
+    auto* body = LabelAt(info, "Body",
+                         "Every match you play counts; every win raises your share. Equal shares "
+                         "keep the order the board lists them in.",
+                         kCaption, false, engine::TextAlign::TopLeft, look::TextSecondary(), 228,
+                         96, 720, 100);
+    body->wrap = true;
     return view;
 }
 
