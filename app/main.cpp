@@ -9,6 +9,8 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"
+#include "engine/sdl/window.h"
+#include "engine/sdl/window_commands.h"
 #include "engine/store.h"
 #include "engine/web_request.h"
 #include "game/backend/ClientBackend.h"
@@ -63,6 +65,11 @@ int main(int argc, char** argv) {
     app.add_option("--config", match.config, "The settings file (default: duelvane.toml)");
     game::BackendLaunch backend;
     game::AddBackendOptions(app, backend);
+    std::string screenshot;
+    double after = 3;
+    app.add_option("--screenshot", screenshot,
+                   "Windowed: save a PNG of the window after --after seconds, then quit");
+    app.add_option("--after", after, "Seconds before the --screenshot is taken (default 3)");
     CLI11_PARSE(app, argc, argv);
     // Offline there is no sign-in to hand over to: the menu starts with the catalogue file.
     if (backend.offline && scene.empty())
@@ -79,8 +86,6 @@ int main(int argc, char** argv) {
     if (!game::PrepareMatch(match, std::cerr))
         return 2;
 
-    if (!headless)
-        engine::log("duelvane: this build has no window yet; running headless");
     if (*seed_opt)
         engine::random::seed(seed);
 
@@ -98,6 +103,15 @@ int main(int argc, char** argv) {
         game::StartBackend(eng, backend, match.config, std::cerr);
     if (!web)
         return 2;
+    // The window opens unless the run is headless; it installs the renderer, the mixer, the
+    // video decoder and the device services, and answers the driver's screenshot command.
+    std::unique_ptr<engine::sdl::Window> window;
+    if (!headless) {
+        window = std::make_unique<engine::sdl::Window>(eng);
+        if (!window->ok())
+            return 3;
+        engine::sdl::register_window_commands(*window);
+    }
     std::string name = first_scene(scene);
     if (!eng.load_scene(name))
         return 2;
@@ -108,6 +122,19 @@ int main(int argc, char** argv) {
         std::ios::sync_with_stdio(false);
         engine::Driver driver(eng);
         driver.run(std::cin, std::cout);
+        return 0;
+    }
+    if (window) {
+        double until = after;
+        window->run([&] {
+            if (g_stop || eng.quit_requested())
+                return false;
+            if (!screenshot.empty() && eng.time() >= until) {
+                window->save_screenshot(screenshot);
+                return false;
+            }
+            return true;
+        });
         return 0;
     }
     long long done = 0;

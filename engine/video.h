@@ -35,7 +35,10 @@ std::unique_ptr<VideoSource> open_video(const std::string& asset);
 // ends at once with a log line, so nothing waits on it for ever.
 class VideoPlayer : public Graphic {
   public:
-    VideoPlayer() { raycast_target = false; }
+    VideoPlayer() {
+        raycast_target = false;
+        frame_hooks_ = true;  // unlike other graphics, a video advances every frame
+    }
     std::string url;  // a path under assets/
     bool play_on_awake = true;
     Multicast<> loop_point_reached;

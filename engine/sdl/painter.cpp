@@ -58,17 +58,32 @@ Painter::~Painter() {
         SDL_DestroyTexture(t);
 }
 
+// An opaque fill skips blending, which is most of the cost of a large fill in software.
+void Painter::fill(const SDL_FRect& d, SDL_Color c) {
+    SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(r_, &d);
+}
+
 void Painter::quad(float x0, float y0, float x1, float y1, SDL_Color top, SDL_Color bottom) {
     if (x1 <= x0 || y1 <= y0)
         return;
-    SDL_Vertex v[4] = {
-        {{x0, y0}, top, {0, 0}},
-        {{x1, y0}, top, {0, 0}},
-        {{x1, y1}, bottom, {0, 0}},
-        {{x0, y1}, bottom, {0, 0}},
-    };
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r_, nullptr, v, 4, idx, 6);
+    SDL_FRect d = frect(x0, y0, x1 - x0, y1 - y0);
+    if (top.r == bottom.r && top.g == bottom.g && top.b == bottom.b && top.a == bottom.a) {
+        fill(d, top);
+        return;
+    }
+    // A gradient as horizontal bands of solid colour, one per step of the largest channel
+    // difference: solid fills are the fast path of every renderer (a stretched, filtered strip
+    // costs a destination-sized temporary surface on the software renderer).
+    int diff = std::max({std::abs(top.r - bottom.r), std::abs(top.g - bottom.g),
+                         std::abs(top.b - bottom.b), std::abs(top.a - bottom.a)});
+    int bands = std::clamp(diff, 1, std::max(1, static_cast<int>((y1 - y0) / 2)));
+    for (int i = 0; i < bands; ++i) {
+        float a0 = y0 + (y1 - y0) * i / bands, a1 = y0 + (y1 - y0) * (i + 1) / bands;
+        SDL_Color c = mix(top, bottom, (i + 0.5f) / bands);
+        fill(frect(x0, std::round(a0), x1 - x0, std::round(a1) - std::round(a0)), c);
+    }
 }
 
 void Painter::rounded(const Rect& rc, float radius, Color top, Color bottom) {
@@ -216,7 +231,7 @@ SDL_Texture* Painter::shadow_texture(int radius, int blur) {
     return tex;
 }
 
-void Painter::shadow(const Rect& rc, float radius, float blur, Color c) {
+void Painter::shadow(const Rect& rc, float radius, float blur, Color c, bool fill_centre) {
     int b = std::max(1, static_cast<int>(std::lround(blur)));
     int rad =
         std::max(0, static_cast<int>(std::lround(std::min(radius, std::min(rc.w, rc.h) * 0.5f))));
@@ -234,6 +249,10 @@ void Painter::shadow(const Rect& rc, float radius, float blur, Color c) {
         for (int i = 0; i < 3; ++i) {
             SDL_Rect s{sx[i], sx[j], sx[i + 1] - sx[i], sx[j + 1] - sx[j]};
             SDL_FRect d = frect(ex[i], ey[j], ex[i + 1] - ex[i], ey[j + 1] - ey[j]);
+            // The centre lies under the panel that casts the shadow; leaving it out saves the
+            // largest stretch.
+            if (i == 1 && j == 1 && !fill_centre)
+                continue;
             if (d.w > 0 && d.h > 0)
                 SDL_RenderCopyF(r_, t, &s, &d);
         }

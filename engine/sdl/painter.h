@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -30,7 +31,8 @@ class Painter {
     void rounded_filled(const Rect& rc, float radius, Color top, Color bottom, FillMethod m,
                         float amount);
     // A soft shadow of a rounded rectangle, fading out over blur units past its edge.
-    void shadow(const Rect& rc, float radius, float blur, Color c);
+    // fill_centre: also the middle, for shadows offset far enough to show under the panel.
+    void shadow(const Rect& rc, float radius, float blur, Color c, bool fill_centre = false);
     // A texture into rc, tinted, cut by a fill amount.
     void texture(SDL_Texture* t, int tw, int th, const Rect& rc, Color tint, FillMethod m,
                  float amount);
@@ -41,6 +43,7 @@ class Painter {
 
   private:
     SDL_Texture* shadow_texture(int radius, int blur);
+    void fill(const SDL_FRect& d, SDL_Color c);
     void quad(float x0, float y0, float x1, float y1, SDL_Color top, SDL_Color bottom);
     void radial(SDL_Texture* t, const Rect& rc, Color c, float amount);
 

@@ -139,7 +139,10 @@ void TreeRenderer::draw_image(Object* o, const Image& img, float alpha) {
     if (auto* sh = o->get<Shadow>(); sh && sh->enabled()) {
         Rect s{rc.x - sh->spread + sh->offset.x, rc.y - sh->spread + sh->offset.y,
                rc.w + 2 * sh->spread, rc.h + 2 * sh->spread};
-        painter_->shadow(s, radius + sh->spread, sh->blur, with_alpha(sh->color, alpha));
+        bool shows_centre = sh->spread > 0 || std::abs(sh->offset.y) > sh->blur ||
+                            std::abs(sh->offset.x) > sh->blur || img.color.a < 0.99f;
+        painter_->shadow(s, radius + sh->spread, sh->blur, with_alpha(sh->color, alpha),
+                         shows_centre);
     }
     if (auto* ol = o->get<Outline>(); ol && ol->enabled()) {
         float w = ol->width;

@@ -64,6 +64,7 @@ void AllCardsManager::OnCardsReady() {
         ui->mainContainer->set_active(true);
     }
     ui->ShowHideLoading(false);
+    ui->CheckForDisclaimer();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // profile, settings) stand in their places empty.
 #include "game/scenes/MenuScene.h"
 
+#include "engine/decor.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "game/backend/AllCardsManager.h"
@@ -10,6 +11,7 @@
 #include "game/match/GameSettings.h"
 #include "game/scenes/BackendMenu.h"
 #include "game/scenes/MatchTable.h"
+#include "game/scenes/MenuScreens.h"
 #include "game/screens/StandingsScreens.h"
 #include "game/shell/AudioManager.h"
 #include "game/shell/MessageBox.h"
@@ -18,30 +20,6 @@
 namespace game {
 
 namespace {
-
-engine::Object* Container(engine::Object* parent, const std::string& name, bool active) {
-    engine::Object* o = engine::Engine::current().create(name, parent);
-    Stretch(o);
-    o->set_active(active);
-    return o;
-}
-
-engine::Button* MenuButton(engine::Object* parent, const std::string& name,
-                           const std::string& label, float top) {
-    engine::Object* o = engine::Engine::current().create(name, parent);
-    PlaceTopLeft(o, 48, top, 984, 160);
-    auto* image = o->add<engine::Image>();
-    image->color = look::Surface();
-    image->corner_radius = 28;
-    auto* button = o->add<engine::Button>();
-    engine::Object* text = engine::Engine::current().create("Label", o);
-    Stretch(text);
-    auto* t = text->add<engine::Text>();
-    t->set_text(label);
-    t->font_size = 44;
-    t->bold = true;
-    return button;
-}
 
 void BuildMenuScene(engine::Engine& e) {
     static GameSettings sceneSettings;
@@ -60,57 +38,24 @@ void BuildMenuScene(engine::Engine& e) {
     engine::Object* canvas = e.create("Canvas");
     Stretch(canvas);
     auto* background = canvas->add<engine::Image>();
-    background->color = look::Navy();
+    background->color = engine::Color::white();
+    canvas->add_with<engine::Gradient>([](engine::Gradient& g) {
+        g.top = engine::Color::rgba8(0x16, 0x30, 0x4F);
+        g.bottom = engine::Color::rgba8(0x0A, 0x13, 0x22);
+    });
     engine::Object* managers = e.create("Managers", canvas);
-    managers->add<AudioManager>();
+    if (AudioManager::Instance == nullptr) {
+        e.create("AudioManager")->add_with<AudioManager>([](AudioManager& a) {
+            a.sounds = AudioManager::DefaultSounds();
+        });
+    }
     auto* gm = managers->add<GamePlayManager>();
     (void)gm;
     // The scene is built in one build scope, so UIManager's creation, which gives every button
     // its click sound, runs after all the buttons below exist.
     UIManager& ui = *managers->add<UIManager>();
 
-    engine::Object* main = Container(canvas, "MainContainer", true);
-    ui.mainContainer = main;
-    struct Scope {
-        const char* name;
-        const char* label;
-        GAME game;
-    };
-    float top = 520;
-    for (Scope s : {Scope{"SoloPlayButton", "Solo play", GAME::SOLO_PLAY},
-                    Scope{"DealershipButton", "Dealership", GAME::DEALERSHIP},
-                    Scope{"BrandButton", "Brand", GAME::BRAND},
-                    Scope{"GroupButton", "Varnholt group", GAME::VARNHOLT}}) {
-        MenuButton(main, s.name, s.label, top)->on_click.add([g = s.game] {
-            if (GamePlayManager::ins) {
-                GamePlayManager::ins->SetGame(static_cast<int>(g));
-            }
-        });
-        top += 200;
-    }
-    ui.dashBoardButton = MenuButton(main, "DashBoardButton", "Dashboard", 1700);
-
-    engine::Object* type = Container(canvas, "GameType", false);
-    ui.gameType = type;
-    MenuButton(type, "ClassicButton", "Classic", 700)->on_click.add([] {
-        if (GamePlayManager::ins) {
-            GamePlayManager::ins->SetGameType(static_cast<int>(GAME_TYPE::CLASSIC));
-        }
-    });
-    MenuButton(type, "MiniButton", "Mini", 900)->on_click.add([] {
-        if (GamePlayManager::ins) {
-            GamePlayManager::ins->SetGameType(static_cast<int>(GAME_TYPE::MINI));
-        }
-    });
-
-    ui.brandLogoListContainer = Container(canvas, "BrandList", false);
-    ui.invitePlayerContainer = Container(canvas, "InvitePlayer", false);
-    ui.leagueContainer = Container(canvas, "League", false);
-    ui.archiveContainer = Container(canvas, "Archive", false);
-    ui.profileContainer = Container(canvas, "Profile", false);
-    ui.settingsContainer = Container(canvas, "Settings", false);
-    ui.disclaimerContainer = Container(canvas, "Disclaimer", false);
-    ui.guestLoginCanvas = Container(canvas, "GuestLogin", false);
+    BuildMenuScreens(canvas, ui);
 
     BuildGamePlayContainer(canvas, ui, managers);
     BuildWinLoseContainer(canvas, ui);

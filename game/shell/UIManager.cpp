@@ -2,7 +2,10 @@
 #include "game/shell/UIManager.h"
 
 #include "engine/engine.h"
+#include "engine/store.h"
+#include "engine/tween.h"
 #include "game/backend/AllCardsManager.h"
+#include "game/backend/ServerStatics.h"
 #include "game/match/GamePlayManager.h"
 #include "game/shell/AudioManager.h"
 
@@ -23,6 +26,33 @@ void UIManager::on_start() {
     if (AllCardsManager::instance) {
         AllCardsManager::instance->LoadAllCard();
     }
+    if (engine::Button* b = bottomPanelButton.get()) {
+        b->on_click.add([this] { ShowBottomPanel(); });
+    }
+}
+
+void UIManager::ShowBottomPanel() {
+    Set(bottomPanelMain, true);
+    if (engine::Object* panel = bottomPanel.get()) {
+        engine::tween::anchored_position(panel, {0, 0}, 0.3f);
+    }
+}
+
+void UIManager::CloseBottomPanel() {
+    if (engine::Object* panel = bottomPanel.get()) {
+        engine::ObjectRef overlay = bottomPanelMain;
+        engine::tween::anchored_position(panel, {0, -441}, 0.3f).on_complete([overlay] {
+            Set(overlay, false);
+        });
+    }
+}
+
+void UIManager::CheckForDisclaimer() {
+    if (engine::store().has_key(ServerStatics::DISCLAIMER)) {
+        return;
+    }
+    engine::store().set_int(ServerStatics::DISCLAIMER, 1);
+    Set(disclaimerContainer, true);
 }
 
 void UIManager::on_destroy() {

@@ -36,6 +36,10 @@ class UIManager : public engine::Behaviour {
     engine::ObjectRef guestLoginCanvas;
     engine::Ref<engine::Text> roundPopUPText;
     engine::Ref<engine::Text> roundPopUPTypeText;
+    engine::ObjectRef inviteItemParent;
+    engine::Template inviteItemTemplate;
+    engine::ObjectRef notificationIcon;
+    engine::Ref<engine::Text> notificationIconText;
 
     void on_create() override;
     void on_start() override;
@@ -51,6 +55,12 @@ class UIManager : public engine::Behaviour {
     void ShowHideLeague(bool value) { Set(leagueContainer, value); }
     void ShowHideDisclaimer(bool value) { Set(disclaimerContainer, value); }
     void ShowHideArchive(bool value) { Set(archiveContainer, value); }
+
+    // The bottom panel slides up into place, or down out of sight and then hides its overlay.
+    void ShowBottomPanel();
+    void CloseBottomPanel();
+    // Called each time the card catalogue has loaded: shows the disclaimer once per installation.
+    void CheckForDisclaimer();
 
     // Leaving a match: hides the match screens and returns to the dashboard.
     void OnExitGame();

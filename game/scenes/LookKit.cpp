@@ -1,0 +1,103 @@
+// The menu's look builders.
+#include "game/scenes/LookKit.h"
+
+#include "engine/decor.h"
+#include "engine/engine.h"
+#include "game/scenes/MatchTable.h"
+
+namespace game::kit {
+
+engine::Color Hex(const char* html, float alpha) {
+    engine::Color c = engine::parse_html_color(html).value_or(engine::Color::white());
+    c.a = alpha;
+    return c;
+}
+
+engine::Object* At(engine::Object* parent, const std::string& name, float left, float top,
+                   float width, float height) {
+    engine::Object* o = engine::Engine::current().create(name, parent);
+    PlaceTopLeft(o, left, top, width, height);
+    return o;
+}
+
+engine::Object* Fill(engine::Object* parent, const std::string& name) {
+    engine::Object* o = engine::Engine::current().create(name, parent);
+    Stretch(o);
+    return o;
+}
+
+engine::Image* Panel(engine::Object* o, engine::Color color, float radius) {
+    auto* img = o->add<engine::Image>();
+    img->color = color;
+    img->corner_radius = radius;
+    return img;
+}
+
+void Gradient(engine::Object* o, engine::Color top, engine::Color bottom) {
+    o->add_with<engine::Gradient>([&](engine::Gradient& g) {
+        g.top = top;
+        g.bottom = bottom;
+    });
+}
+
+void SoftShadow(engine::Object* o, float blur, float dy, float alpha) {
+    o->add_with<engine::Shadow>([&](engine::Shadow& s) {
+        s.blur = blur;
+        s.offset = {0, dy};
+        s.color = engine::Color{0, 0, 0, alpha};
+    });
+}
+
+engine::Text* Label(engine::Object* parent, const std::string& name, const std::string& text,
+                    float size, bool bold, engine::Color color, engine::TextAlign align, float left,
+                    float top, float width, float height) {
+    engine::Object* o = At(parent, name, left, top, width, height);
+    auto* t = o->add<engine::Text>();
+    t->set_text(text);
+    t->font_size = size;
+    t->bold = bold;
+    t->color = color;
+    t->align = align;
+    return t;
+}
+
+engine::Button* Button(engine::Object* parent, const std::string& name, const std::string& label,
+                       bool primary, float left, float top, float width, float height, float size) {
+    engine::Object* o = At(parent, name, left, top, width, height);
+    // The lip: a darker copy 8 units lower, drawn first as the shadow of the face.
+    o->add_with<engine::Shadow>([&](engine::Shadow& s) {
+        s.color = primary ? Hex("#0E8F83") : Hex("#0B1626");
+        s.offset = {0, 8};
+        s.blur = 1;
+    });
+    Panel(o, primary ? engine::Color::white() : Hex("#1B2B47"), 28);
+    if (primary)
+        Gradient(o, Hex("#2DD4C0"), Hex("#19C3B1"));
+    else
+        o->add_with<engine::Outline>([](engine::Outline& l) {
+            l.color = engine::Color{1, 1, 1, 0.08f};
+            l.width = 2;
+        });
+    auto* b = o->add<engine::Button>();
+    engine::Object* text = Fill(o, "Label");
+    auto* t = text->add<engine::Text>();
+    t->set_text(label);
+    t->font_size = size;
+    t->bold = true;
+    t->color = primary ? Hex("#0F1B2D") : engine::Color::white();
+    return b;
+}
+
+engine::Object* Overlay(engine::Object* parent, const std::string& name, float alpha) {
+    engine::Object* o = Fill(parent, name);
+    Panel(o, Hex("#060D18", alpha), 0);
+    return o;
+}
+
+engine::Text* Section(engine::Object* parent, const std::string& name, const std::string& text,
+                      float left, float top) {
+    return Label(parent, name, text, 28, true, Hex("#A9B7CB"), engine::TextAlign::Left, left, top,
+                 700, 40);
+}
+
+}  // namespace game::kit

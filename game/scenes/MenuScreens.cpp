@@ -1,0 +1,473 @@
+// The menu's screens laid out for the 1080 x 1920 canvas after the reference mockups.
+#include "game/scenes/MenuScreens.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/decor.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "game/match/GamePlayManager.h"
+#include "game/match/MatchEnums.h"
+#include "game/scenes/LookKit.h"
+#include "game/scenes/MatchTable.h"
+#include "game/shell/AudioManager.h"
+#include "game/shell/OtherContainer.h"
+#include "game/shell/Scroll.h"
+#include "game/shell/TabManager.h"
+#include "game/shell/UIManager.h"
+
+namespace game {
+namespace {
+
+using engine::Object;
+using engine::TextAlign;
+using kit::Hex;
+
+constexpr float kTabBarHeight = 184;
+constexpr float kContentBottom = 1920 - kTabBarHeight;
+
+engine::Color White(float a = 1) {
+    return {1, 1, 1, a};
+}
+
+// A circle with centred initials or a symbol.
+Object* Badge(Object* parent, const std::string& name, const std::string& text, float left,
+              float top, float size, engine::Color fill, engine::Color ink, float font) {
+    Object* o = kit::At(parent, name, left, top, size, size);
+    kit::Panel(o, fill, size / 2);
+    kit::Label(o, "Text", text, font, true, ink, TextAlign::Center, 0, 0, size, size);
+    return o;
+}
+
+// The big scope buttons of the home tab: an icon tile, a title, a subtitle and a chevron.
+engine::Button* ScopeButton(Object* parent, const std::string& name, const std::string& icon,
+                            const std::string& title, const std::string& subtitle, bool primary,
+                            float top, float height) {
+    engine::Button* b = kit::Button(parent, name, "", primary, 48, top, 984, height);
+    Object* o = &b->object();
+    if (primary)
+        kit::SoftShadow(o, 40, 16, 0.35f);
+    float tile = primary ? 112 : 88;
+    Object* t = kit::At(o, "Icon", 36, (height - tile) / 2, tile, tile);
+    kit::Panel(t, primary ? Hex("#0F1B2D", 0.12f) : Hex("#19C3B1", 0.16f), 24);
+    kit::Label(t, "Glyph", icon, primary ? 60 : 46, true, primary ? Hex("#0F1B2D") : Hex("#19C3B1"),
+               TextAlign::Center, 0, 0, tile, tile);
+    float x = 36 + tile + 32;
+    engine::Color ink = primary ? Hex("#0F1B2D") : White();
+    kit::Label(o, "Title", title, primary ? 72 : 46, true, ink, TextAlign::BottomLeft, x, 0, 640,
+               height * 0.58f);
+    kit::Label(o, "Subtitle", subtitle, 30, false, primary ? Hex("#0F1B2D", 0.75f) : Hex("#A9B7CB"),
+               TextAlign::TopLeft, x, height * 0.6f, 640, 44);
+    kit::Label(o, "Chevron", "\u203A", 72, false, primary ? Hex("#0F1B2D") : Hex("#6F819B"),
+               TextAlign::Center, 984 - 110, 0, 80, height - 10);
+    return b;
+}
+
+// A small decorative card for the hero's fan: picture panel, name and three value rows.
+void MiniCard(Object* parent, const std::string& name, const std::string& car, float left,
+              float top, engine::Color body) {
+    Object* c = kit::At(parent, name, left, top, 340, 420);
+    kit::Panel(c, White(), 18);
+    kit::SoftShadow(c, 30, 12, 0.45f);
+    Object* pic = kit::At(c, "Picture", 10, 10, 320, 120);
+    kit::Panel(pic, Hex("#DCE6F2"), 12);
+    Object* carBody = kit::At(pic, "Car", 70, 38, 180, 52);
+    kit::Panel(carBody, body, 26);
+    for (float x : {100.f, 196.f}) {
+        Object* w = kit::At(pic, "Wheel", x, 72, 38, 38);
+        kit::Panel(w, Hex("#1B2433"), 19);
+    }
+    Badge(pic, "Logo", car.substr(0, 1), 10, 10, 40, White(), Hex("#0F1B2D"), 22);
+    kit::Label(c, "Name", car, 28, true, Hex("#0F1B2D"), TextAlign::Left, 14, 140, 312, 44);
+    const char* rows[] = {"Price \u2193", "Range \u2191", "Charge time \u2193", "Battery \u2191"};
+    for (int i = 0; i < 4; ++i) {
+        Object* r = kit::At(c, "Row", 10, 190 + i * 56.f, 320, 48);
+        kit::Panel(r, Hex("#F1F5F9"), 10);
+        kit::Label(r, "Caption", rows[i], 20, false, Hex("#4A5B73"), TextAlign::Left, 14, 0, 200,
+                   48);
+    }
+}
+
+void BuildHome(Object* home, UIManager& ui, Object* bottomPanelHost) {
+    // Header: the avatar, organisation over the short name, the menu and the invitations bell.
+    Badge(home, "Avatar", "GU", 48, 56, 120, Hex("#19C3B1"), Hex("#0F1B2D"), 44);
+    kit::Label(home, "Organisation", "Guest mode", 30, false, Hex("#A9B7CB"), TextAlign::BottomLeft,
+               196, 60, 560, 50);
+    kit::Label(home, "UserName", "Guest", 48, true, White(), TextAlign::TopLeft, 196, 110, 560, 64);
+    engine::Button* menu =
+        kit::Button(home, "BottomPanelButton", "\u2630", false, 808, 64, 104, 104, 44);
+    ui.bottomPanelButton = menu;
+    engine::Button* bell =
+        kit::Button(home, "NotificationButton", "\u2691", false, 928, 64, 104, 104, 44);
+    Object* badge =
+        Badge(&bell->object(), "NotificationIcon", "", 66, -14, 52, Hex("#E5484D"), White(), 26);
+    badge->set_active(false);
+    ui.notificationIcon = badge;
+    ui.notificationIconText = badge->find("Text")->get<engine::Text>();
+    (void)bottomPanelHost;
+
+    // Hero: the title and a fan of cards, cut off at the panel's edge.
+    Object* hero = kit::At(home, "Hero", 48, 208, 984, 500);
+    kit::Panel(hero, White(), 24);
+    kit::Gradient(hero, Hex("#1E3C60"), Hex("#132540"));
+    hero->add<engine::RectMask>();
+    Object* mark = kit::At(hero, "Mark", 122, 52, 84, 96);
+    kit::Panel(mark, Hex("#FFC04C"), 16);
+    Object* mark2 = kit::At(mark, "Front", 22, 6, 84, 96);
+    kit::Panel(mark2, Hex("#19C3B1"), 16);
+    kit::Label(mark2, "Bolt", "\u26A1", 56, true, Hex("#0F1B2D"), TextAlign::Center, 0, 0, 84, 96);
+    kit::Label(hero, "TitleDuel", "DUEL", 92, true, White(), TextAlign::Right, 240, 40, 316, 120);
+    kit::Label(hero, "TitleVane", "VANE", 92, true, Hex("#19C3B1"), TextAlign::Left, 556, 40, 360,
+               120);
+    kit::Label(hero, "Tagline", "Electric car card duels", 36, false, Hex("#A9B7CB"),
+               TextAlign::Center, 0, 160, 984, 60);
+    MiniCard(hero, "CardLeft", "Norrin Juno", 40, 300, Hex("#7C5CE0"));
+    MiniCard(hero, "CardRight", "Kestrel E7", 604, 300, Hex("#E8643A"));
+    MiniCard(hero, "CardCentre", "Voltara Arc", 322, 250, Hex("#2F63D8"));
+
+    kit::Section(home, "PlayLabel", "P L A Y", 56, 748);
+    struct Scope {
+        const char* name;
+        const char* icon;
+        const char* title;
+        const char* subtitle;
+        GAME game;
+    };
+    const Scope scopes[] = {
+        {"SoloPlayButton", "\u26A1", "Solo play", "Duel the computer", GAME::SOLO_PLAY},
+        {"DealershipButton", "\u2302", "Dealership", "Challenge your colleagues", GAME::DEALERSHIP},
+        {"BrandButton", "\u2605", "Brand", "Pick a maker, duel its dealers", GAME::BRAND},
+        {"GroupButton", "\u263A", "Group", "Take on the whole group", GAME::VARNHOLT},
+    };
+    float top = 796;
+    for (const Scope& s : scopes) {
+        bool primary = s.game == GAME::SOLO_PLAY;
+        float h = primary ? 184 : 160;
+        ScopeButton(home, s.name, s.icon, s.title, s.subtitle, primary, top, h)
+            ->on_click.add([g = s.game] {
+                if (GamePlayManager::ins)
+                    GamePlayManager::ins->SetGame(static_cast<int>(g));
+            });
+        top += h + (primary ? 96 : 28);
+        if (primary)
+            kit::Section(home, "OnlineLabel", "O N L I N E   D U E L S", 56, top - 60);
+    }
+}
+
+// A list screen: a title, a clipped viewport with a scroller, and its content panel, which rows
+// fill from the top.
+Object* ListScreen(Object* parent, const std::string& name, const std::string& title,
+                   const std::string& empty, Object** contentOut) {
+    Object* panel = kit::Fill(parent, name);
+    kit::Label(panel, "Title", title, 64, true, White(), TextAlign::Left, 48, 64, 984, 90);
+    Object* view = kit::At(panel, "Viewport", 48, 180, 984, kContentBottom - 200);
+    kit::Panel(view, Hex("#182A44"), 24);
+    view->add<engine::RectMask>();
+    Object* content = engine::Engine::current().create("Content", view);
+    content->rect().anchor_min = {0, 1};
+    content->rect().anchor_max = {1, 1};
+    content->rect().pivot = {0.5f, 1};
+    content->rect().size_delta = {0, 0};
+    content->set_size({984, 0});
+    kit::Label(view, "Empty", empty, 34, false, Hex("#6F819B"), TextAlign::Center, 60, 80, 864,
+               200);
+    auto* scroll = view->add<Scroll>();
+    scroll->viewport = view;
+    scroll->content = content;
+    scroll->scrollSensitivity = -80;
+    *contentOut = content;
+    return panel;
+}
+
+void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
+    Object* home = kit::Fill(main, "HomeTab");
+    BuildHome(home, ui, main);
+
+    Object* content = nullptr;
+    Object* leaderboard = ListScreen(main, "LeaderboardTab", "Leaderboards",
+                                     "Standings appear here once matches are played.", &content);
+    (void)content;
+
+    Object* league = kit::Fill(main, "LeagueTab");
+    kit::Label(league, "Title", "League", 64, true, White(), TextAlign::Left, 48, 64, 984, 90);
+    Object* leagueCard = kit::At(league, "LeagueCard", 48, 180, 984, 320);
+    kit::Panel(leagueCard, Hex("#182A44"), 24);
+    kit::Label(leagueCard, "Caption", "T H I S   M O N T H", 28, true, Hex("#A9B7CB"),
+               TextAlign::Left, 36, 30, 600, 40);
+    kit::Label(leagueCard, "Text", "Win online duels to climb from Bronze to Ruby.", 36, false,
+               White(), TextAlign::TopLeft, 36, 90, 900, 120);
+    kit::Button(leagueCard, "ShowLeagueButton", "Current league", true, 36, 200, 440, 96, 36)
+        ->on_click.add([] {
+            if (UIManager::ins)
+                UIManager::ins->ShowHideLeague(true);
+        });
+    kit::Button(leagueCard, "ShowArchiveButton", "Archive", false, 508, 200, 440, 96, 36)
+        ->on_click.add([] {
+            if (UIManager::ins)
+                UIManager::ins->ShowHideArchive(true);
+        });
+
+    Object* gallery = nullptr;
+    Object* cards = ListScreen(main, "CardsTab", "All cards", "", &gallery);
+    cards->find("Viewport/Empty")->destroy();
+    gallery->set_name("AllCardsParent");
+    ui.allCardsParent = gallery;
+
+    Object* profile = kit::Fill(main, "ProfileTab");
+    ui.profileContainer = profile;
+    kit::Label(profile, "Title", "Profile", 64, true, White(), TextAlign::Left, 48, 64, 984, 90);
+    Object* card = kit::At(profile, "ProfileCard", 48, 180, 984, 360);
+    kit::Panel(card, Hex("#182A44"), 24);
+    Badge(card, "Avatar", "GU", 36, 36, 160, Hex("#19C3B1"), Hex("#0F1B2D"), 56);
+    kit::Label(card, "UserName", "Guest", 48, true, White(), TextAlign::BottomLeft, 230, 40, 700,
+               80);
+    kit::Label(card, "Organisation", "Sign in through the Quorvel app to play online.", 30, false,
+               Hex("#A9B7CB"), TextAlign::TopLeft, 230, 126, 720, 90);
+    kit::Label(card, "Role", "", 30, false, Hex("#6F819B"), TextAlign::TopLeft, 230, 220, 720, 50);
+    Object* settings =
+        &kit::Button(profile, "SettingsButton", "Settings", false, 48, 580, 984, 136)->object();
+    Object* info =
+        &kit::Button(profile, "HowToPlayButton", "How to play", false, 48, 744, 984, 136)->object();
+    info->get<engine::Button>()->on_click.add([&other] { other.OpenURL(); });
+    (void)settings;
+
+    // The tab bar: five tabs, the selected one teal on a soft teal pill.
+    Object* bar = kit::At(main, "TabBar", 0, kContentBottom, 1080, kTabBarHeight);
+    kit::Panel(bar, Hex("#0A1322"), 0);
+    Object* rule = kit::At(bar, "Rule", 0, 0, 1080, 2);
+    kit::Panel(rule, White(0.08f), 0);
+    auto* tabs = bar->add<TabManager>();
+    tabs->tabPanels = {home, leaderboard, league, cards, profile};
+    tabs->selectedColor = Hex("#19C3B1", 0.16f);
+    tabs->normalColor = engine::Color::clear();
+    tabs->selectedLabelColor = Hex("#19C3B1");
+    tabs->normalLabelColor = Hex("#6F819B");
+    const char* names[] = {"Home", "Leaderboard", "League", "Cards", "Profile"};
+    const char* icons[] = {"\u2302", "\u2637", "\u265B", "\u2660", "\u263A"};
+    for (int i = 0; i < 5; ++i) {
+        Object* tab = kit::At(bar, std::string(names[i]) + "Tab", i * 216.f, 0, 216, kTabBarHeight);
+        kit::Panel(tab, engine::Color::clear(), 0);
+        Object* pill = kit::At(tab, "Pill", 48, 22, 120, 76);
+        auto* pillImg = kit::Panel(pill, engine::Color::clear(), 38);
+        auto* glyph = kit::Label(pill, "Icon", icons[i], 48, true, Hex("#6F819B"),
+                                 TextAlign::Center, 0, 0, 120, 76);
+        auto* label = kit::Label(tab, "Label", names[i], 28, i == 0, Hex("#6F819B"),
+                                 TextAlign::Center, 0, 104, 216, 48);
+        tabs->buttonContainer.push_back(pillImg);
+        tabs->buttonLabels.push_back(label);
+        tabs->buttonIcons.push_back(glyph);
+        auto* button = tab->add<engine::Button>();
+        button->on_click.add([tabs, i] { tabs->OnClickTabButton(i); });
+        if (i == 0)
+            ui.dashBoardButton = button;
+    }
+    // Panels other than home start hidden; home starts selected.
+    for (std::size_t i = 1; i < tabs->tabPanels.size(); ++i)
+        tabs->tabPanels[i]->set_active(false);
+    tabs->buttonContainer[0]->color = tabs->selectedColor;
+    tabs->buttonLabels[0]->color = tabs->selectedLabelColor;
+    tabs->buttonIcons[0]->color = tabs->selectedLabelColor;
+}
+
+// A modal card in the middle of a dim overlay.
+Object* Dialog(Object* canvas, const std::string& name, float height, Object** panelOut) {
+    Object* screen = kit::Fill(canvas, name);
+    kit::Overlay(screen, "Dim");
+    screen->find("Dim")->add<engine::Button>();  // presses behind the dialog go nowhere
+    Object* panel = kit::At(screen, "Panel", 72, (1920 - height) / 2, 936, height);
+    kit::Panel(panel, Hex("#182A44"), 32);
+    kit::SoftShadow(panel, 48, 18, 0.5f);
+    panel->add_with<engine::Outline>([](engine::Outline& l) {
+        l.color = engine::Color{1, 1, 1, 0.08f};
+        l.width = 2;
+    });
+    *panelOut = panel;
+    screen->set_active(false);
+    return screen;
+}
+
+}  // namespace
+
+void BuildMenuScreens(Object* canvas, UIManager& ui) {
+    engine::Engine& e = engine::Engine::current();
+    Object* main = kit::Fill(canvas, "MainContainer");
+    ui.mainContainer = main;
+    auto* other = main->add<OtherContainer>();
+    BuildTabs(main, ui, *other);
+
+    // The game-type choice.
+    Object* panel = nullptr;
+    Object* type = Dialog(canvas, "GameType", 640, &panel);
+    ui.gameType = type;
+    kit::Label(panel, "Title", "Choose a match", 52, true, White(), TextAlign::Center, 0, 48, 936,
+               70);
+    kit::Label(panel, "Text", "Classic deals more cards; mini is over in a few rounds.", 32, false,
+               Hex("#A9B7CB"), TextAlign::Top, 60, 130, 816, 100);
+    kit::Button(panel, "ClassicButton", "Classic", true, 60, 250, 816, 136)->on_click.add([] {
+        if (GamePlayManager::ins)
+            GamePlayManager::ins->SetGameType(static_cast<int>(GAME_TYPE::CLASSIC));
+    });
+    kit::Button(panel, "MiniButton", "Mini", false, 60, 416, 816, 136)->on_click.add([] {
+        if (GamePlayManager::ins)
+            GamePlayManager::ins->SetGameType(static_cast<int>(GAME_TYPE::MINI));
+    });
+    kit::Button(panel, "CloseButton", "\u2715", false, 936 - 112, 24, 88, 88, 36)->on_click.add([] {
+        if (UIManager::ins)
+            UIManager::ins->ShowHideGameType(false);
+    });
+
+    // Containers that the standings and online screens fill: in their places, with a close.
+    struct Later {
+        const char* name;
+        const char* title;
+        engine::ObjectRef UIManager::*field;
+    };
+    for (Later l : {Later{"BrandList", "Pick a brand", &UIManager::brandLogoListContainer},
+                    Later{"InvitePlayer", "Invite a player", &UIManager::invitePlayerContainer},
+                    Later{"League", "Current league", &UIManager::leagueContainer},
+                    Later{"Archive", "League archive", &UIManager::archiveContainer}}) {
+        Object* screen = kit::Fill(canvas, l.name);
+        kit::Panel(screen, Hex("#0F1B2D"), 0);
+        kit::Gradient(screen, Hex("#16304F"), Hex("#0A1322"));
+        Object* content = nullptr;
+        ListScreen(screen, "List", l.title, "Loading\u2026", &content);
+        engine::ObjectRef ref = screen;
+        kit::Button(screen, "CloseButton", "\u2715", false, 928, 64, 104, 104, 40)
+            ->on_click.add([ref] {
+                if (ref)
+                    ref->set_active(false);
+            });
+        screen->set_active(false);
+        ui.*l.field = screen;
+    }
+
+    // Settings: slides in from the right, with the sound and vibration switches.
+    Object* settings = kit::Fill(canvas, "Settings");
+    ui.settingsContainer = settings;
+    kit::Panel(settings, Hex("#0F1B2D"), 0);
+    kit::Gradient(settings, Hex("#16304F"), Hex("#0A1322"));
+    kit::Label(settings, "Title", "Settings", 64, true, White(), TextAlign::Left, 48, 64, 800, 90);
+    const char* switches[] = {"SoundToggle", "VibrationToggle"};
+    const char* captions[] = {"Sound effects", "Vibration on your turn"};
+    for (int i = 0; i < 2; ++i) {
+        Object* row =
+            kit::At(settings, std::string(switches[i]) + "Row", 48, 200 + i * 160.f, 984, 136);
+        kit::Panel(row, Hex("#182A44"), 24);
+        kit::Label(row, "Caption", captions[i], 38, false, White(), TextAlign::Left, 36, 0, 700,
+                   136);
+        Object* sw = kit::At(row, switches[i], 984 - 36 - 150, 34, 150, 68);
+        kit::Panel(sw, Hex("#213859"), 34);
+        Object* on = kit::At(sw, "On", 0, 0, 150, 68);
+        kit::Panel(on, Hex("#19C3B1"), 34);
+        Object* knob = kit::At(on, "Knob", 88, 6, 56, 56);
+        kit::Panel(knob, White(), 28);
+        auto* tg = sw->add_with<engine::Toggle>([&](engine::Toggle& t) { t.graphic = on; });
+        tg->set_is_on(true, false);
+        on->set_active(true);
+        engine::Ref<engine::Toggle> ref = tg;
+        tg->on_value_changed.add([ref, i](bool) {
+            if (!AudioManager::Instance || !ref)
+                return;
+            if (i == 0)
+                AudioManager::Instance->SoundToggle(*ref.get());
+            else
+                AudioManager::Instance->VibrationToggle(*ref.get());
+        });
+    }
+    engine::ObjectRef settingsRef = settings;
+    kit::Button(settings, "CloseButton", "\u2715", false, 928, 64, 104, 104, 40)
+        ->on_click.add([other, settingsRef] { other->CloseScreen(settingsRef.get()); });
+    settings->set_anchored_position({800, 0});
+    settings->set_active(false);
+    main->find("ProfileTab/SettingsButton")
+        ->get<engine::Button>()
+        ->on_click.add([other, settingsRef] { other->DisplayScreen(settingsRef.get()); });
+
+    // The bottom panel: slides up from below with the secondary actions.
+    Object* bottomMain = kit::Fill(canvas, "BottomPanelMain");
+    ui.bottomPanelMain = bottomMain;
+    kit::Overlay(bottomMain, "Dim", 0.6f)->add<engine::Button>()->on_click.add([] {
+        if (UIManager::ins)
+            UIManager::ins->CloseBottomPanel();
+    });
+    Object* sheet = e.create("BottomPanel", bottomMain);
+    sheet->rect().anchor_min = {0, 0};
+    sheet->rect().anchor_max = {1, 0};
+    sheet->rect().pivot = {0.5f, 0};
+    sheet->rect().size_delta = {0, 441};
+    sheet->set_anchored_position({0, -441});
+    ui.bottomPanel = sheet;
+    kit::Panel(sheet, Hex("#182A44"), 32);
+    kit::Label(sheet, "Title", "More", 44, true, White(), TextAlign::Left, 48, 36, 600, 60);
+    kit::Button(sheet, "HowToPlayButton", "How to play", false, 48, 120, 984, 120, 38)
+        ->on_click.add([other] { other->OpenURL(); });
+    kit::Button(sheet, "CloseBottomPanelButton", "Close", true, 48, 268, 984, 120, 38)
+        ->on_click.add([] {
+            if (UIManager::ins)
+                UIManager::ins->CloseBottomPanel();
+        });
+    bottomMain->set_active(false);
+
+    // The disclaimer, shown once per installation.
+    Object* dpanel = nullptr;
+    Object* disclaimer = Dialog(canvas, "Disclaimer", 760, &dpanel);
+    ui.disclaimerContainer = disclaimer;
+    kit::Label(dpanel, "Title", "Before you play", 52, true, White(), TextAlign::Center, 0, 48, 936,
+               70);
+    kit::Label(dpanel, "Text",
+               "Duelvane is a game for dealership staff. The figures on the cards are for play "
+               "only and may differ from a car's official specification.",
+               34, false, Hex("#A9B7CB"), TextAlign::Top, 60, 150, 816, 360);
+    kit::Button(dpanel, "OkButton", "I understand", true, 60, 560, 816, 136)->on_click.add([] {
+        if (UIManager::ins)
+            UIManager::ins->ShowHideDisclaimer(false);
+    });
+
+    // The guest prompt.
+    Object* gpanel = nullptr;
+    Object* guest = Dialog(canvas, "GuestLogin", 720, &gpanel);
+    ui.guestLoginCanvas = guest;
+    kit::Label(gpanel, "Title", "Playing as a guest", 52, true, White(), TextAlign::Center, 0, 48,
+               936, 70);
+    kit::Label(gpanel, "Text",
+               "Sign in through the Quorvel app to play multiplayer games. As a guest you can "
+               "play solo and browse every card.",
+               34, false, Hex("#A9B7CB"), TextAlign::Top, 60, 150, 816, 300);
+    engine::ObjectRef guestRef = guest;
+    kit::Button(gpanel, "AcceptButton", "Play as guest", true, 60, 520, 816, 136)
+        ->on_click.add([guestRef] {
+            if (guestRef)
+                guestRef->set_active(false);
+        });
+
+    // The invitations: the bell opens the list; rows are made from the template.
+    Object* invites = kit::Fill(canvas, "Invitations");
+    kit::Panel(invites, Hex("#0F1B2D"), 0);
+    kit::Gradient(invites, Hex("#16304F"), Hex("#0A1322"));
+    Object* inviteContent = nullptr;
+    ListScreen(invites, "List", "Invitations", "No invitations yet.", &inviteContent);
+    ui.inviteItemParent = inviteContent;
+    ui.inviteItemTemplate = [](Object* parent) {
+        Object* row = engine::Engine::current().create("InviteItem", parent);
+        PlaceTopLeft(row, 24, 24, 936, 150);
+        kit::Panel(row, Hex("#213859"), 20);
+        kit::Label(row, "Text", "", 34, false, White(), TextAlign::Left, 32, 0, 520, 150);
+        kit::Button(row, "AcceptButton", "Accept", true, 560, 27, 180, 96, 32);
+        kit::Button(row, "DeclineButton", "\u2715", false, 760, 27, 150, 96, 32);
+        return row;
+    };
+    engine::ObjectRef invitesRef = invites;
+    kit::Button(invites, "CloseButton", "\u2715", false, 928, 64, 104, 104, 40)
+        ->on_click.add([invitesRef] {
+            if (invitesRef)
+                invitesRef->set_active(false);
+        });
+    invites->set_active(false);
+    main->find("HomeTab/NotificationButton")->get<engine::Button>()->on_click.add([invitesRef] {
+        if (invitesRef)
+            invitesRef->set_active(true);
+    });
+}
+
+}  // namespace game
