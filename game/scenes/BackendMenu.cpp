@@ -30,12 +30,17 @@ engine::Text* Label(engine::Object* parent, const char* name, float top, float s
     return t;
 }
 
+// The first object of that name below parent, at any depth (the scope buttons sit in the home
+// tab of the main menu).
 engine::Object* Find(engine::Object* parent, const char* name) {
     if (!parent)
         return nullptr;
     for (engine::Object* c : parent->children())
         if (c->name() == name)
             return c;
+    for (engine::Object* c : parent->children())
+        if (engine::Object* f = Find(c, name))
+            return f;
     return nullptr;
 }
 

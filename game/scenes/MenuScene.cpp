@@ -62,9 +62,10 @@ void BuildMenuScene(engine::Engine& e) {
     BuildWaitingContainer(canvas, ui);
     BuildLoadingCanvas(canvas, ui);
     AddBackendToMenu(canvas, managers, ui);
-    // The league, the archive and the brand list fill their containers; the leaderboards wait
-    // for a tab panel of their own.
-    BuildStandingsScreens(ui, nullptr, 0);
+    FinishMenuScreens(canvas, ui);
+    // The league, the archive and the brand list fill their containers, the leaderboards their
+    // tab panel above the tab bar.
+    BuildStandingsScreens(ui, canvas->find("MainContainer/LeaderboardTab"), 184);
 }
 
 }  // namespace

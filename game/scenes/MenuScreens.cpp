@@ -11,6 +11,7 @@
 #include "game/match/MatchEnums.h"
 #include "game/scenes/LookKit.h"
 #include "game/scenes/MatchTable.h"
+#include "game/screens/StandingsScreens.h"
 #include "game/shell/AudioManager.h"
 #include "game/shell/OtherContainer.h"
 #include "game/shell/Scroll.h"
@@ -184,10 +185,8 @@ void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
     Object* home = kit::Fill(main, "HomeTab");
     BuildHome(home, ui, main);
 
-    Object* content = nullptr;
-    Object* leaderboard = ListScreen(main, "LeaderboardTab", "Leaderboards",
-                                     "Standings appear here once matches are played.", &content);
-    (void)content;
+    // The leaderboards tab: the standings screens build their list in it.
+    Object* leaderboard = kit::Fill(main, "LeaderboardTab");
 
     Object* league = kit::Fill(main, "LeagueTab");
     kit::Label(league, "Title", "League", 64, true, White(), TextAlign::Left, 48, 64, 984, 90);
@@ -198,39 +197,22 @@ void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
     kit::Label(leagueCard, "Text", "Win online duels to climb from Bronze to Ruby.", 36, false,
                White(), TextAlign::TopLeft, 36, 90, 900, 120);
     kit::Button(leagueCard, "ShowLeagueButton", "Current league", true, 36, 200, 440, 96, 36)
-        ->on_click.add([] {
-            if (UIManager::ins)
-                UIManager::ins->ShowHideLeague(true);
-        });
+        ->on_click.add([] { OpenLeague(); });
     kit::Button(leagueCard, "ShowArchiveButton", "Archive", false, 508, 200, 440, 96, 36)
-        ->on_click.add([] {
-            if (UIManager::ins)
-                UIManager::ins->ShowHideArchive(true);
-        });
+        ->on_click.add([] { OpenArchive(); });
 
-    Object* gallery = nullptr;
-    Object* cards = ListScreen(main, "CardsTab", "All cards", "", &gallery);
-    cards->find("Viewport/Empty")->destroy();
-    gallery->set_name("AllCardsParent");
-    ui.allCardsParent = gallery;
+    // The cards tab: the gallery grid is the catalogue's; FinishMenuScreens adds it here.
+    Object* cards = kit::Fill(main, "CardsTab");
+    kit::Label(cards, "Title", "All cards", 64, true, White(), TextAlign::Left, 48, 64, 984, 90);
 
-    Object* profile = kit::Fill(main, "ProfileTab");
+    // The profile: a screen of its own on the canvas, which the user profile fills with its card;
+    // the tab bar shows and hides it like the other tabs.
+    Object* profile = kit::Fill(main->parent(), "Profile");
     ui.profileContainer = profile;
     kit::Label(profile, "Title", "Profile", 64, true, White(), TextAlign::Left, 48, 64, 984, 90);
-    Object* card = kit::At(profile, "ProfileCard", 48, 180, 984, 360);
-    kit::Panel(card, Hex("#182A44"), 24);
-    Badge(card, "Avatar", "GU", 36, 36, 160, Hex("#19C3B1"), Hex("#0F1B2D"), 56);
-    kit::Label(card, "UserName", "Guest", 48, true, White(), TextAlign::BottomLeft, 230, 40, 700,
-               80);
-    kit::Label(card, "Organisation", "Sign in through the Quorvel app to play online.", 30, false,
-               Hex("#A9B7CB"), TextAlign::TopLeft, 230, 126, 720, 90);
-    kit::Label(card, "Role", "", 30, false, Hex("#6F819B"), TextAlign::TopLeft, 230, 220, 720, 50);
-    Object* settings =
-        &kit::Button(profile, "SettingsButton", "Settings", false, 48, 580, 984, 136)->object();
-    Object* info =
-        &kit::Button(profile, "HowToPlayButton", "How to play", false, 48, 744, 984, 136)->object();
-    info->get<engine::Button>()->on_click.add([&other] { other.OpenURL(); });
-    (void)settings;
+    kit::Button(profile, "SettingsButton", "Settings", false, 48, 1040, 984, 136);
+    kit::Button(profile, "HowToPlayButton", "How to play", false, 48, 1204, 984, 136)
+        ->on_click.add([&other] { other.OpenURL(); });
 
     // The tab bar: five tabs, the selected one teal on a soft teal pill.
     Object* bar = kit::At(main, "TabBar", 0, kContentBottom, 1080, kTabBarHeight);
@@ -288,6 +270,31 @@ Object* Dialog(Object* canvas, const std::string& name, float height, Object** p
 }
 
 }  // namespace
+
+void FinishMenuScreens(Object* canvas, UIManager& ui) {
+    Object* gallery = canvas->find("AllCards");
+    Object* view = gallery ? gallery->find("Viewport") : nullptr;
+    Object* bar = canvas->find("MainContainer/TabBar");
+    auto* tabs = bar ? bar->get<TabManager>() : nullptr;
+    if (!view || !tabs || tabs->tabPanels.size() < 4)
+        return;
+    // The gallery stands in for the cards tab: below the title, clipped, scrolled, and shown
+    // and hidden by the tab bar (the cards tab's own panel keeps the title).
+    PlaceTopLeft(view, 0, 180, 1080, kContentBottom - 180);
+    if (!view->get<engine::Image>())
+        kit::Panel(view, engine::Color::clear(), 0);
+    view->add<engine::RectMask>();
+    auto* scroll = view->add<Scroll>();
+    scroll->viewport = view;
+    scroll->content = ui.allCardsParent;
+    scroll->scrollSensitivity = -80;
+    engine::ObjectRef cardsTab = tabs->tabPanels[3];
+    tabs->tabPanels[3] = gallery;
+    gallery->set_active(tabs->previousIndex == 3);
+    // The title goes with the gallery.
+    if (cardsTab)
+        cardsTab->find("Title")->set_parent(gallery);
+}
 
 void BuildMenuScreens(Object* canvas, UIManager& ui) {
     engine::Engine& e = engine::Engine::current();
@@ -380,7 +387,7 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
         ->on_click.add([other, settingsRef] { other->CloseScreen(settingsRef.get()); });
     settings->set_anchored_position({800, 0});
     settings->set_active(false);
-    main->find("ProfileTab/SettingsButton")
+    canvas->find("Profile/SettingsButton")
         ->get<engine::Button>()
         ->on_click.add([other, settingsRef] { other->DisplayScreen(settingsRef.get()); });
 
@@ -424,22 +431,10 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
             UIManager::ins->ShowHideDisclaimer(false);
     });
 
-    // The guest prompt.
-    Object* gpanel = nullptr;
-    Object* guest = Dialog(canvas, "GuestLogin", 720, &gpanel);
+    // The guest prompt: the guest manager fills it.
+    Object* guest = kit::Fill(canvas, "GuestLogin");
+    guest->set_active(false);
     ui.guestLoginCanvas = guest;
-    kit::Label(gpanel, "Title", "Playing as a guest", 52, true, White(), TextAlign::Center, 0, 48,
-               936, 70);
-    kit::Label(gpanel, "Text",
-               "Sign in through the Quorvel app to play multiplayer games. As a guest you can "
-               "play solo and browse every card.",
-               34, false, Hex("#A9B7CB"), TextAlign::Top, 60, 150, 816, 300);
-    engine::ObjectRef guestRef = guest;
-    kit::Button(gpanel, "AcceptButton", "Play as guest", true, 60, 520, 816, 136)
-        ->on_click.add([guestRef] {
-            if (guestRef)
-                guestRef->set_active(false);
-        });
 
     // The invitations: the bell opens the list; rows are made from the template.
     Object* invites = kit::Fill(canvas, "Invitations");

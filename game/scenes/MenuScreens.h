@@ -11,5 +11,7 @@ class UIManager;
 
 // Builds them under the scene's canvas and registers them with the UIManager's fields.
 void BuildMenuScreens(engine::Object* canvas, UIManager& ui);
+// After the catalogue's gallery exists: puts it in the cards tab with its scroller.
+void FinishMenuScreens(engine::Object* canvas, UIManager& ui);
 
 }  // namespace game

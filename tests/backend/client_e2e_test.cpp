@@ -154,8 +154,9 @@ TEST_F(ClientE2E, NoHandOffEntersGuestModeWithoutAnyRequestAndThePromptDisablesM
     EXPECT_TRUE(game::GuestManager::ins->guestLogin);
     EXPECT_FALSE(prompt->active_self());
     EXPECT_FALSE(
-        Find("Canvas/MainContainer/DealershipButton")->get<engine::Button>()->interactable);
-    EXPECT_TRUE(Find("Canvas/MainContainer/SoloPlayButton")->get<engine::Button>()->interactable);
+        Find("Canvas/MainContainer/HomeTab/DealershipButton")->get<engine::Button>()->interactable);
+    EXPECT_TRUE(
+        Find("Canvas/MainContainer/HomeTab/SoloPlayButton")->get<engine::Button>()->interactable);
     EXPECT_EQ(game::UserProfileManager::ins->GetUserName(), "Player");
     EXPECT_EQ(game::UserProfileManager::ins->GetUserId(), "");
 

@@ -102,7 +102,7 @@ TEST_F(Scenes, TabsAndScreensOfTheMenu) {
         advance(0.2);
         screenshot(std::string("tab-") + tab + ".png");
     }
-    press("Canvas/MainContainer/ProfileTab/SettingsButton");
+    press("Canvas/Profile/SettingsButton");
     advance(0.5);
     screenshot("settings.png");
     press("Canvas/Settings/CloseButton");
