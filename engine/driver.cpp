@@ -59,13 +59,17 @@ void cmd_press(Engine& e, const json& cmd, ojson& answer) {
     if (auto* b = o->get<Button>()) {
         if (!b->is_interactable())
             return fail(answer, "not interactable: " + e.path_of(o));
-        b->press();
+        e.dispatch([b] { b->press(); });
         return;
     }
     if (auto* t = o->get<Toggle>()) {
-        if (!t->press())
+        bool pressed = false;
+        ObjectRef target = o;
+        e.dispatch([&] { pressed = t->press(); });
+        if (!pressed)
             return fail(answer, "not interactable: " + e.path_of(o));
-        answer["on"] = t->is_on();
+        if (target)
+            answer["on"] = t->is_on();
         return;
     }
     fail(answer, "not a button or toggle: " + e.path_of(o));

@@ -367,6 +367,21 @@ bool Engine::load_scene(std::string_view name) {
     return true;
 }
 
+void Engine::dispatch(const std::function<void()>& fn) {
+    if (in_frame_) {
+        fn();
+        return;
+    }
+    in_frame_ = true;
+    fn();
+    in_frame_ = false;
+    if (!pending_scene_.empty()) {
+        std::string name = std::move(pending_scene_);
+        pending_scene_.clear();
+        do_load_scene(name);
+    }
+}
+
 void Engine::do_load_scene(const std::string& name) {
     for (Object* r : std::vector<Object*>(roots_))
         if (!r->keep_)

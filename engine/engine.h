@@ -96,6 +96,10 @@ class Engine {
     double delta_time() const { return delta_; }
     std::uint64_t frame_count() const { return frame_; }
     bool in_frame() const { return in_frame_; }
+    // Runs an input handler from outside the frame loop (the driver's press) the way step 1 of a
+    // frame runs it: a scene load it asks for waits until it has returned, so the button that
+    // asked is never destroyed under its own handler. Inside a frame it just calls fn.
+    void dispatch(const std::function<void()>& fn);
 
     using ServicerId = CallbackId;
     // Step 2 of every frame: network clients poll here (curl multi, Asio poll, chat service).
@@ -111,7 +115,8 @@ class Engine {
     Renderer* renderer() const { return renderer_; }
 
     // Scenes: loading destroys every root not kept across scenes, then runs the builder. Called
-    // inside a frame it happens at step 6 of that frame, otherwise at once. False if unknown.
+    // inside a frame it happens at step 6 of that frame, inside dispatch() when the handler has
+    // returned, otherwise at once. False if unknown.
     bool load_scene(std::string_view name);
     const std::string& scene_name() const { return scene_; }
 

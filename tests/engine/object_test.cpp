@@ -134,6 +134,25 @@ TEST_F(ObjectTest, SceneLoadInsideAFrameHappensAtItsEnd) {
     EXPECT_FALSE(eng.find("Loader"));
 }
 
+// A button that loads a scene from its press handler, pressed from outside a frame (as the
+// driver presses), must outlive its own handler: the load waits until the handler has returned.
+TEST_F(ObjectTest, SceneLoadFromAPressOutsideAFrameWaitsForTheHandler) {
+    register_scene("TestSceneD", [](Engine& e) { e.create("FromD"); });
+    Object* host = eng.create("Host");
+    auto* button = host->add<Button>();
+    ObjectRef host_ref = host;
+    bool alive_after_load_call = false;
+    button->on_click.add([&] {
+        eng.load_scene("TestSceneD");
+        alive_after_load_call = host_ref && !host_ref->is_destroyed();
+    });
+    eng.dispatch([&] { button->press(); });
+    EXPECT_TRUE(alive_after_load_call);
+    EXPECT_FALSE(host_ref);
+    EXPECT_TRUE(eng.find("FromD"));
+    EXPECT_FALSE(eng.find("Host"));
+}
+
 TEST_F(ObjectTest, DriverPathsNumberSiblingsOfTheSameName) {
     Object* list = eng.create("List");
     Object* r1 = eng.create("Row", list);
