@@ -6,6 +6,7 @@
 #include "game/backend/ServerStatics.h"
 #include "game/scenes/MatchTable.h"
 #include "game/screens/ListStack.h"
+#include "game/shell/Scroll.h"
 
 namespace game::standings_look {
 
@@ -182,6 +183,12 @@ engine::Object* ScrollList(engine::Object* parent, const std::string& name, floa
     auto* stack = content->add<ListStack>();
     stack->spacing = spacing;
     stack->paddingBottom = 24;
+    // The game's inertial scroller moves the content; the wheel moves 80 units a step, towards
+    // earlier rows when turned away.
+    auto* scroll = viewport->add<Scroll>();
+    scroll->viewport = viewport;
+    scroll->content = content;
+    scroll->scrollSensitivity = -80;
     return content;
 }
 

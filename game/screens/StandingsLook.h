@@ -58,9 +58,9 @@ engine::Object* Notice(engine::Object* parent, const std::string& name, const st
                        const std::string& body, float top);
 // The screen's navy backdrop with the soft gradient of the look.
 void Backdrop(engine::Object* o);
-// A clipped viewport placed like Place (or, with a height of 0, reaching down to the parent's
-// bottom edge with the same margin right as left), with a content element inside hanging from its
-// top and stacking its rows. Gives the content; the viewport is its parent.
+// A clipped, scrolling viewport placed like Place (or, with a height of 0, reaching down to the
+// parent's bottom edge with the same margin right as left), with a content element inside hanging
+// from its top and stacking its rows. Gives the content; the viewport is its parent.
 engine::Object* ScrollList(engine::Object* parent, const std::string& name, float left, float top,
                            float width, float height, float spacing);
 

@@ -2,9 +2,11 @@
 // first league without players, an empty month skipped with its heading, tier names and colours,
 // rows with organisations as received, and failures.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/input.h"
 #include "engine/math.h"
 #include "game/backend/APIManager.h"
 #include "game/screens/ArchiveManager.h"
@@ -88,6 +90,27 @@ TEST_F(ArchiveTest, MonthsInOrderEachCutAtItsFirstEmptyLeagueAndAnEmptyMonthSkip
     // Loading again rebuilds the list rather than adding to it.
     Load();
     EXPECT_EQ(Lines(), expected);
+}
+
+TEST_F(ArchiveTest, ALongArchiveScrollsWithTheFinger) {
+    for (int i = 1; i <= 14; ++i) {
+        char employee[8];
+        std::snprintf(employee, sizeof employee, "E%04d", 1000 + i);
+        Report(employee, 4, i, i, 75, MonthsAgo(1));
+    }
+    Load();
+    Advance(0.1);
+    engine::Object* content = archive->contentParent.get();
+    ASSERT_GT(content->size().y, content->parent()->size().y);
+    const engine::Rect before = content->canvas_rect();
+    eng->input().pointer_down({540, 1600});
+    for (int i = 1; i <= 10; ++i) {
+        eng->input().pointer_move({540, 1600.f - 40 * i});
+        eng->run_frame(1.0 / 60);
+    }
+    eng->input().pointer_up({540, 1200});
+    Advance(1);
+    EXPECT_LT(content->canvas_rect().y, before.y - 300) << "the rows moved up with the finger";
 }
 
 TEST_F(ArchiveTest, TierNamesAndColoursFollowTheFirstWordInAnyCase) {
