@@ -18,6 +18,10 @@ void set_video_opener(VideoOpener o) {
     opener() = std::move(o);
 }
 
+bool video_available() {
+    return static_cast<bool>(opener());
+}
+
 std::unique_ptr<VideoSource> open_video(const std::string& asset) {
     if (!opener())
         return nullptr;

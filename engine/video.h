@@ -29,6 +29,8 @@ class VideoSource {
 using VideoOpener = std::function<std::unique_ptr<VideoSource>(const std::string& asset)>;
 void set_video_opener(VideoOpener opener);
 std::unique_ptr<VideoSource> open_video(const std::string& asset);
+// Whether a decoder is installed (the window build has one; headless runs have none).
+bool video_available();
 
 // Shows a video in the object's rectangle, tinted by color. Plays on start unless told not to;
 // raises loop_point_reached once when the video ends. A video that cannot be opened or decoded

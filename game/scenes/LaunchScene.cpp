@@ -7,6 +7,7 @@
 #include "game/backend/OpenOtherApp.h"
 #include "game/scenes/MatchTable.h"
 #include "game/scenes/MenuScene.h"
+#include "game/scenes/SplashOverlay.h"
 
 namespace game {
 
@@ -55,6 +56,7 @@ void BuildLaunchScene(engine::Engine& e) {
         if (OpenOtherApp* o = ref.get())
             o->EnterGuestMode();
     });
+    BuildSplashOverlay(e);
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include "engine/decor.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "engine/video.h"
 #include "game/backend/AllCardsManager.h"
 #include "game/match/GamePlayManager.h"
 #include "game/match/GameSettings.h"
 #include "game/scenes/BackendMenu.h"
 #include "game/scenes/MatchTable.h"
 #include "game/scenes/MenuScreens.h"
+#include "game/scenes/SplashOverlay.h"
 #include "game/screens/StandingsScreens.h"
 #include "game/shell/AudioManager.h"
 #include "game/shell/MessageBox.h"
@@ -66,6 +68,10 @@ void BuildMenuScene(engine::Engine& e) {
     // The league, the archive and the brand list fill their containers, the leaderboards their
     // tab panel above the tab bar.
     BuildStandingsScreens(ui, canvas->find("MainContainer/LeaderboardTab"), 184);
+    // A run that starts at the menu (offline) still opens with the splash where video can play.
+    if (engine::video_available())
+        BuildSplashOverlay(e);
+    RaiseOverlays(e);
 }
 
 }  // namespace

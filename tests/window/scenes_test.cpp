@@ -69,7 +69,9 @@ class Scenes : public ::testing::Test {
 };
 
 TEST_F(Scenes, MenuSoloMatchAndResult) {
-    advance(0.3);
+    advance(1.5);
+    screenshot("splash.png");
+    advance(4);
     screenshot("disclaimer.png");
     press("Canvas/Disclaimer/Panel/OkButton");
     advance(0.2);
@@ -95,7 +97,7 @@ TEST_F(Scenes, MenuSoloMatchAndResult) {
 }
 
 TEST_F(Scenes, TabsAndScreensOfTheMenu) {
-    advance(0.3);
+    advance(5);
     press("Canvas/Disclaimer/Panel/OkButton");
     for (const char* tab : {"Leaderboard", "League", "Cards", "Profile"}) {
         press(std::string("Canvas/MainContainer/TabBar/") + tab + "Tab");
