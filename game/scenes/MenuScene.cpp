@@ -67,7 +67,7 @@ void BuildMenuScene(engine::Engine& e) {
     FinishMenuScreens(canvas, ui);
     // The league, the archive and the brand list fill their containers, the leaderboards their
     // tab panel above the tab bar.
-    BuildStandingsScreens(ui, canvas->find("MainContainer/LeaderboardTab"), 184);
+    BuildStandingsScreens(ui, canvas->find("MainContainer/LeaderboardTab"), 184, managers);
     // A run that starts at the menu (offline) still opens with the splash where video can play.
     if (engine::video_available())
         BuildSplashOverlay(e);

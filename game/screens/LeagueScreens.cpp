@@ -126,11 +126,11 @@ engine::Template ArchiveElementTemplate() {
     };
 }
 
-LeagueManager* BuildLeagueScreen(engine::Object* container) {
+LeagueManager* BuildLeagueScreen(engine::Object* container, engine::Object* managerHost) {
     engine::Object* screen = Node(container, "LeagueScreen");
     Stretch(screen);
     Backdrop(screen);
-    return screen->add_with<LeagueManager>([&](LeagueManager& m) {
+    return (managerHost ? managerHost : screen)->add_with<LeagueManager>([&](LeagueManager& m) {
         m.leagueScreen = screen;
         m.itemTemplate = PlayerLeagueItemTemplate();
         m.medalIconBronze = MedalPicture(Tier::Bronze);
@@ -190,11 +190,11 @@ LeagueManager* BuildLeagueScreen(engine::Object* container) {
     });
 }
 
-ArchiveManager* BuildArchiveScreen(engine::Object* container) {
+ArchiveManager* BuildArchiveScreen(engine::Object* container, engine::Object* managerHost) {
     engine::Object* screen = Node(container, "ArchiveScreen");
     Stretch(screen);
     Backdrop(screen);
-    return screen->add_with<ArchiveManager>([&](ArchiveManager& m) {
+    return (managerHost ? managerHost : screen)->add_with<ArchiveManager>([&](ArchiveManager& m) {
         BackButton(screen, "Back")->on_click.add([] {
             if (UIManager::ins)
                 UIManager::ins->ShowHideArchive(false);

@@ -17,10 +17,14 @@ engine::Template ArchiveTimeTemplate();
 engine::Template ArchiveElementTemplate();
 
 // Builds the league screen into its container (filling it) with its LeagueManager. Its close
-// button hides the container; its "Past leagues" button opens the archive.
-LeagueManager* BuildLeagueScreen(engine::Object* container);
-// Builds the archive screen into its container with its ArchiveManager; the back button hides
-// the container.
-ArchiveManager* BuildArchiveScreen(engine::Object* container);
+// button hides the container; its "Past leagues" button opens the archive. The manager goes on
+// managerHost, an object that is active from the start (a behaviour registers itself in its
+// static field only once its object is active, and the container starts hidden); without one it
+// goes on the screen.
+LeagueManager* BuildLeagueScreen(engine::Object* container, engine::Object* managerHost = nullptr);
+// Builds the archive screen into its container with its ArchiveManager (on managerHost, as
+// above); the back button hides the container.
+ArchiveManager* BuildArchiveScreen(engine::Object* container,
+                                   engine::Object* managerHost = nullptr);
 
 }  // namespace game

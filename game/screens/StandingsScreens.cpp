@@ -23,14 +23,14 @@ engine::Object* Emptied(const engine::ObjectRef& container) {
 }  // namespace
 
 StandingsScreens BuildStandingsScreens(UIManager& ui, engine::Object* leaderboardTab,
-                                       float tabBarHeight) {
+                                       float tabBarHeight, engine::Object* managers) {
     StandingsScreens s;
     if (leaderboardTab)
         s.leaderboard = BuildLeaderBoardScreen(leaderboardTab, tabBarHeight);
     if (engine::Object* league = Emptied(ui.leagueContainer))
-        s.league = BuildLeagueScreen(league);
+        s.league = BuildLeagueScreen(league, managers);
     if (engine::Object* archive = Emptied(ui.archiveContainer))
-        s.archive = BuildArchiveScreen(archive);
+        s.archive = BuildArchiveScreen(archive, managers);
     if (engine::Object* brands = Emptied(ui.brandLogoListContainer))
         s.brands = BuildBrandListScreen(brands);
     return s;

@@ -22,9 +22,10 @@ struct StandingsScreens {
 // Builds the screens inside the scene's build scope. leaderboardTab is the tab panel of the
 // leaderboards (tabBarHeight is left free at its bottom for the tab bar); the league, archive and
 // brand containers come from ui and are emptied of any stand-in content first. Any of them may
-// be missing, and its screen is then left out.
+// be missing, and its screen is then left out. The league and archive managers, which menu
+// controls reach through their static fields, go on managers, an object active from the start.
 StandingsScreens BuildStandingsScreens(UIManager& ui, engine::Object* leaderboardTab,
-                                       float tabBarHeight);
+                                       float tabBarHeight, engine::Object* managers);
 
 // What a menu control does to open the league (the league shows itself when its reply is in) and
 // the archive.

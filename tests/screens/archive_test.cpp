@@ -26,7 +26,7 @@ class ArchiveTest : public StandingsTest {
         if (IsSkipped())
             return;
         eng->begin_build();
-        archive = game::BuildArchiveScreen(ui->archiveContainer.get());
+        archive = game::BuildArchiveScreen(ui->archiveContainer.get(), canvas->find("Managers"));
         eng->end_build();
     }
 

@@ -8,10 +8,12 @@
 #include "game/backend/APIManager.h"
 #include "game/backend/AuthSession.h"
 #include "game/backend/UserProfileManager.h"
+#include "game/screens/ArchiveManager.h"
 #include "game/screens/LeagueManager.h"
 #include "game/screens/LeagueScreens.h"
 #include "game/screens/PlayerLeagueItem.h"
 #include "game/screens/StandingsLook.h"
+#include "game/screens/StandingsScreens.h"
 #include "game/shell/UIManager.h"
 #include "standings_fixture.h"
 
@@ -33,7 +35,8 @@ class LeagueTest : public StandingsTest {
         if (IsSkipped())
             return;
         eng->begin_build();
-        league = game::BuildLeagueScreen(ui->leagueContainer.get());
+        league = game::BuildLeagueScreen(ui->leagueContainer.get(), canvas->find("Managers"));
+        archive = game::BuildArchiveScreen(ui->archiveContainer.get(), canvas->find("Managers"));
         profile = canvas->find("Managers")->add<game::UserProfileManager>();
         eng->end_build();
     }
@@ -76,6 +79,7 @@ class LeagueTest : public StandingsTest {
     }
 
     game::LeagueManager* league = nullptr;
+    game::ArchiveManager* archive = nullptr;
     game::UserProfileManager* profile = nullptr;
 };
 
@@ -111,6 +115,22 @@ TEST_F(LeagueTest, HeaderMedalResetDateTopPlayersAndTheOwnRowMarked) {
     Load();
     EXPECT_EQ(Rows(), expected);
     EXPECT_TRUE(ui->leagueContainer->active_self());
+}
+
+TEST_F(LeagueTest, MenuControlsOpenTheLeagueAndItsButtonTheArchiveWhileBothStartHidden) {
+    Report("E1001", 4, 2, 2, 75);
+    Report("E1002", 4, 1, 1, 75, MonthsAgo(1));
+    SignInAs("E1001", 101);
+    ASSERT_FALSE(ui->leagueContainer->active_self());
+    game::OpenLeague();
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(ui->leagueContainer->active_self());
+    EXPECT_EQ(Rows().size(), 1u);
+    auto* past = ui->leagueContainer->find("LeagueScreen/PastLeagues")->get<engine::Button>();
+    ASSERT_TRUE(past->press());
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(ui->archiveContainer->active_self());
+    EXPECT_EQ(archive->contentParent->child_count(), 2u) << "last month's heading and its Bronze";
 }
 
 TEST_F(LeagueTest, RankPastTheShownRowsMarksNothing) {

@@ -104,7 +104,7 @@ TEST_F(VisualTest, League) {
         Report(employee, 2 + i % 3, wins[i], wins[i], 75);
     }
     eng->begin_build();
-    auto* league = game::BuildLeagueScreen(ui->leagueContainer.get());
+    auto* league = game::BuildLeagueScreen(ui->leagueContainer.get(), canvas->find("Managers"));
     auto* profile = canvas->find("Managers")->add<game::UserProfileManager>();
     eng->end_build();
     game::AuthSession::ins().SetEmployeeId("E1001");
@@ -134,7 +134,7 @@ TEST_F(VisualTest, Archive) {
     Report("E1012", 2, 3, 3, 75, MonthsAgo(2));
     Report("E1013", 4, 25, 25, 75, MonthsAgo(3));
     eng->begin_build();
-    auto* archive = game::BuildArchiveScreen(ui->archiveContainer.get());
+    auto* archive = game::BuildArchiveScreen(ui->archiveContainer.get(), canvas->find("Managers"));
     eng->end_build();
     archive->LoadArchiveLeague();
     ASSERT_TRUE(Settle());
