@@ -424,7 +424,7 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
                70);
     kit::Label(dpanel, "Text",
                "Duelvane is a game for dealership staff. The figures on the cards are for play "
-               "only and may differ from a car's official specification.",
+               "only and may differ from a car's official data sheet.",
                34, false, Hex("#A9B7CB"), TextAlign::Top, 60, 150, 816, 360);
     kit::Button(dpanel, "OkButton", "I understand", true, 60, 560, 816, 136)->on_click.add([] {
         if (UIManager::ins)
