@@ -28,6 +28,52 @@ Color times(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
+// An opaque plain panel (no picture, no partial fill, full alpha) and its rectangle and corner
+// radius, if the object draws one.
+bool opaque_panel(const Object* o, Rect* rect, float* radius) {
+    if (o->is_destroyed() || !o->active_in_hierarchy())
+        return false;
+    if (auto* g = o->get<OpacityGroup>(); g && g->enabled() && g->alpha < 1)
+        return false;
+    auto* img = o->get<Image>();
+    if (!img || !img->enabled() || img->picture || img->color.a < 0.999f ||
+        (img->fill_method != FillMethod::None && img->fill_amount < 1))
+        return false;
+    if (auto* gr = o->get<Gradient>();
+        gr && gr->enabled() && (gr->top.a < 0.999f || gr->bottom.a < 0.999f))
+        return false;
+    *rect = o->canvas_rect();
+    *radius = img->corner_radius;
+    return true;
+}
+
+bool inside(const Rect& a, const Rect& b) {
+    return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+}
+
+// Whether a later sibling's opaque panel hides the object entirely: its rectangle lies inside the
+// panel's and its corners are no tighter. Stacks of cards and full-screen screens over the menu
+// are the cases that matter: drawing what is hidden is most of a frame's cost in software.
+bool hidden_by_later_sibling(const std::vector<Object*>& siblings, std::size_t i) {
+    const Object* o = siblings[i];
+    Rect r = o->canvas_rect();
+    float own_radius = 0;
+    if (auto* img = o->get<Image>())
+        own_radius = img->corner_radius;
+    bool shadowed = o->get<Shadow>() != nullptr;
+    for (std::size_t j = i + 1; j < siblings.size(); ++j) {
+        Rect cover;
+        float radius = 0;
+        if (!opaque_panel(siblings[j], &cover, &radius))
+            continue;
+        if (shadowed && !siblings[j]->get<Shadow>())
+            continue;
+        if (inside(r, cover) && radius <= own_radius + 0.5f)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TreeRenderer::TreeRenderer(SDL_Renderer* r, SDL_Texture* canvas)
@@ -53,8 +99,10 @@ void TreeRenderer::draw_canvas(Engine& engine) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 0x0F, 0x1B, 0x2D, 255);
     SDL_RenderClear(r_);
-    for (Object* root : engine.roots())
-        draw(root, 1, 1);
+    const auto& roots = engine.roots();
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        if (!hidden_by_later_sibling(roots, i))
+            draw(roots[i], 1, 1);
     SDL_SetRenderTarget(r_, nullptr);
     texts_->end_frame();
     ++frames_;
@@ -96,8 +144,10 @@ void TreeRenderer::draw(Object* o, float alpha, float scale) {
         else if (auto* vid = dynamic_cast<const VideoPlayer*>(b.get()))
             draw_video(o, *vid, alpha);
     }
-    for (Object* c : o->children())
-        draw(c, alpha, scale);
+    const auto& kids = o->children();
+    for (std::size_t i = 0; i < kids.size(); ++i)
+        if (!hidden_by_later_sibling(kids, i))
+            draw(kids[i], alpha, scale);
     if (clipped)
         painter_->pop_clip();
 }
