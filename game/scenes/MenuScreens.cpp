@@ -7,6 +7,7 @@
 #include "engine/decor.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "game/backend/UserProfileManager.h"
 #include "game/match/GamePlayManager.h"
 #include "game/match/MatchEnums.h"
 #include "game/scenes/LookKit.h"
@@ -90,12 +91,40 @@ void MiniCard(Object* parent, const std::string& name, const std::string& car, f
     }
 }
 
+// Fills the home header from the signed-in employee whenever the home tab shows (the profile is
+// read back when the scene is built); a guest keeps the guest texts.
+struct HomeHeader : engine::Behaviour {
+    engine::Ref<engine::Text> initials, organisation, name;
+    void on_enable() override { Fill(); }
+    void on_start() override { Fill(); }
+    void Fill() {
+        UserProfileManager* pm = UserProfileManager::ins;
+        if (!pm || !pm->GetUserDetail())
+            return;
+        std::string full = CleanName(pm->GetUserDetail()->user_profile.screen_name);
+        if (full.empty())
+            return;
+        std::string letters(1, full.front());
+        if (std::size_t last = full.rfind(' '); last != std::string::npos && last + 1 < full.size())
+            letters.push_back(full[last + 1]);
+        if (initials)
+            initials->set_text(letters);
+        if (organisation)
+            organisation->set_text(Trim(pm->GetOrganization()));
+        if (name)
+            name->set_text(full);
+    }
+};
+
 void BuildHome(Object* home, UIManager& ui, Object* bottomPanelHost) {
     // Header: the avatar, organisation over the short name, the menu and the invitations bell.
-    Badge(home, "Avatar", "GU", 48, 56, 120, Hex("#19C3B1"), Hex("#0F1B2D"), 44);
-    kit::Label(home, "Organisation", "Guest mode", 30, false, Hex("#A9B7CB"), TextAlign::BottomLeft,
-               196, 60, 560, 50);
-    kit::Label(home, "UserName", "Guest", 48, true, White(), TextAlign::TopLeft, 196, 110, 560, 64);
+    Object* avatar = Badge(home, "Avatar", "GU", 48, 56, 120, Hex("#19C3B1"), Hex("#0F1B2D"), 44);
+    auto* header = home->add<HomeHeader>();
+    header->initials = avatar->find("Text")->get<engine::Text>();
+    header->organisation = kit::Label(home, "Organisation", "Guest mode", 30, false, Hex("#A9B7CB"),
+                                      TextAlign::BottomLeft, 196, 60, 560, 50);
+    header->name = kit::Label(home, "UserName", "Guest", 48, true, White(), TextAlign::TopLeft, 196,
+                              110, 560, 64);
     engine::Button* menu =
         kit::Button(home, "BottomPanelButton", "\u2630", false, 808, 64, 104, 104, 44);
     ui.bottomPanelButton = menu;

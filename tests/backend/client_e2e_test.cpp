@@ -95,6 +95,11 @@ TEST_F(ClientE2E, HandOffSignsInAndOpensTheMenuWithTheCatalogueAndItsPictures) {
     EXPECT_EQ(game::UserProfileManager::ins->GetUserId(), "101");
     EXPECT_EQ(Find("Canvas/Profile/ProfileCard/UserName")->get<engine::Text>()->text(),
               "Mara Lindqvist");
+    // The home header names the employee, not the guest placeholder.
+    EXPECT_EQ(Find("Canvas/MainContainer/HomeTab/UserName")->get<engine::Text>()->text(),
+              "Mara Lindqvist");
+    EXPECT_EQ(Find("Canvas/MainContainer/HomeTab/Organisation")->get<engine::Text>()->text(),
+              "Harbourside Motors");
 
     // At least 30 seeded cards, each with a real logo and car picture, and one face each.
     auto& cards = game::AllCardsManager::instance->allCards;
@@ -159,6 +164,7 @@ TEST_F(ClientE2E, NoHandOffEntersGuestModeWithoutAnyRequestAndThePromptDisablesM
         Find("Canvas/MainContainer/HomeTab/SoloPlayButton")->get<engine::Button>()->interactable);
     EXPECT_EQ(game::UserProfileManager::ins->GetUserName(), "Player");
     EXPECT_EQ(game::UserProfileManager::ins->GetUserId(), "");
+    EXPECT_EQ(Find("Canvas/MainContainer/HomeTab/UserName")->get<engine::Text>()->text(), "Guest");
 
     // A guest's reports send nothing, and a guest never sends presence.
     auto before = web->journal().size();
