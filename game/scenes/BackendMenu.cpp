@@ -73,6 +73,7 @@ void BuildGuestPrompt(engine::Object* prompt, GuestManager& gm) {
     bg->corner_radius = 24;
     gm.msgText = Label(panel, "MsgText", 72, 40, false);
     gm.msgText->wrap = true;
+    PlaceTopLeft(&gm.msgText->object(), 48, 72, 840, 300);
     engine::Object* button = Child(panel, "GuestLoginButton");
     PlaceTopLeft(button, 168, 420, 600, 140);
     auto* face = button->add<engine::Image>();
@@ -89,6 +90,7 @@ void BuildGuestPrompt(engine::Object* prompt, GuestManager& gm) {
     t->set_text("Play as guest");
     t->font_size = 40;
     t->bold = true;
+    t->color = look::Ink();  // navy on the teal of a primary action
 }
 
 void BuildGallery(engine::Object* canvas, UIManager& ui) {

@@ -210,6 +210,13 @@ engine::Template CardTemplate() {
             engine::Object* icon = Node(row, "Icon");
             PlaceTopLeft(icon, 20, 24, 72, 72);
             AddImage(icon, engine::Color::rgba8(0xDD, 0xF5, 0xF2), 18);
+            // A glyph per attribute in the icon tile.
+            static const char* const kGlyphs[] = {"\u00A3", "\u2194", "\u26A1",
+                                                  "\u25AE", "\u2699", "\u25A3"};
+            engine::Object* glyph = Node(icon, "Glyph");
+            Stretch(glyph);
+            AddText(glyph, kGlyphs[i], 40, true, engine::TextAlign::Center,
+                    engine::Color::rgba8(0x0E, 0x8F, 0x83));
             TextNode(row, "Caption", caption, kBody, false, engine::TextAlign::Left,
                      engine::Color::rgba8(0x4A, 0x5B, 0x73), 114, 0, 330, 120);
             // The rule arrow: down where the lower value wins, up where the higher wins.
