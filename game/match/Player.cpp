@@ -205,6 +205,9 @@ void Player::TurnAnimation() {
         return;
     }
     playerCard->picture = overlayCard_Active;
+    if (turnLabel) {
+        turnLabel->set_active(true);
+    }
     uid = NewUid().str();
     engine::Object* card = &playerCard->object();
     seqAnim = engine::tween::sequence()
@@ -228,6 +231,9 @@ void Player::StopTurnAnimation() {
     }
     if (playerCard) {
         playerCard->picture = overlayCard_Inactive;
+    }
+    if (turnLabel) {
+        turnLabel->set_active(false);
     }
 }
 

@@ -35,6 +35,8 @@ class Player : public ExtendedBehavior {
     engine::PictureRef overlayCard_Active;
     engine::PictureRef overlayCard_Inactive;
     engine::ObjectRef cardParent;
+    // "YOUR TURN" beside the plate, shown while the turn marking runs (may be absent).
+    engine::ObjectRef turnLabel;
     std::vector<CardPtr> playerCards;
     // The hand: element 0 is the bottom of the stack, the last element the top card.
     std::vector<engine::Ref<CardDataElement>> playerCardsElement;

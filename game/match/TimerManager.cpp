@@ -176,6 +176,9 @@ void TimerManager::UpdateRoundUI(double remaining) {
     if (timerTopStatic) {
         timerTopStatic->color = s < 5 ? engine::Color{1, 0, 0, 1} : engine::Color{1, 1, 1, 1};
     }
+    if (timerTop) {
+        timerTop->color = s < 5 ? ringLastSecondsColor : ringColor;
+    }
     if (t <= 0) {
         if (timerTop) {
             timerTop->fill_amount = 0;

@@ -47,6 +47,18 @@ void WinLoseDisplay::on_enable() {
     if (gm && opponentFinalText) {
         opponentFinalText->set_text(finalText(gm->opponentPlayer.get()));
     }
+    // The winner's count stands out in the win colour; a draw leaves both as they are.
+    if (myFinalText) {
+        myFinalText->color = gameResult == 1 ? winnerColor : finalTextColor;
+    }
+    if (opponentFinalText) {
+        opponentFinalText->color = gameResult == 0 ? winnerColor : opponentFinalTextColor;
+    }
+    if (gm && shareBar && gm->myPlayer && gm->opponentPlayer) {
+        int mine = gm->myPlayer->playerCardLeft, theirs = gm->opponentPlayer->playerCardLeft;
+        shareBar->fill_amount =
+            mine + theirs > 0 ? static_cast<float>(mine) / static_cast<float>(mine + theirs) : 0.5f;
+    }
 }
 
 void WinLoseDisplay::ShowWin() {
@@ -60,6 +72,9 @@ void WinLoseDisplay::ShowWin() {
     if (winText) {
         winText->set_text(gm && gm->isMultiplayer() ? "YOU WIN! \nYour Score : " + gm->GetScore()
                                                     : "YOU WIN!");
+        if (winTextShadow) {
+            winTextShadow->set_text(winText->text());
+        }
     }
 }
 

@@ -18,9 +18,16 @@ class WinLoseDisplay : public engine::Behaviour {
     engine::ObjectRef starParticles;  // may be absent
     engine::Ref<engine::Button> playAgainBtn;
     engine::Ref<engine::Text> winText;
+    // The headline's darker copy drawn just below it; it follows the headline's text.
+    engine::Ref<engine::Text> winTextShadow;
     // The final counts beside the panels: each side's name and count.
     engine::Ref<engine::Text> myFinalText;
     engine::Ref<engine::Text> opponentFinalText;
+    // The user's share of all the cards left, as a horizontal fill (may be absent).
+    engine::Ref<engine::Image> shareBar;
+    engine::Color finalTextColor = engine::Color::white();
+    engine::Color opponentFinalTextColor = engine::Color::rgba8(0xA9, 0xB7, 0xCB);
+    engine::Color winnerColor = engine::Color::rgba8(0x2E, 0xB8, 0x72);
 
     void on_enable() override;
     void on_disable() override { AllPanelsOff(); }

@@ -1,6 +1,9 @@
 // Builders of the match table and its screens on the portrait reference canvas.
 #include "game/scenes/MatchTable.h"
 
+#include <map>
+
+#include "engine/decor.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "game/match/CardData.h"
@@ -11,6 +14,7 @@
 #include "game/match/TimerManager.h"
 #include "game/match/WaitingPlayer.h"
 #include "game/match/WinLoseDisplay.h"
+#include "game/scenes/LookKit.h"
 #include "game/shell/MessageBox.h"
 #include "game/shell/UIManager.h"
 
@@ -96,25 +100,43 @@ engine::Object* TextNode(engine::Object* parent, const std::string& name, const 
 engine::Button* ActionButton(engine::Object* parent, const std::string& name,
                              const std::string& label, bool primary, float left, float top,
                              float width, float height) {
-    engine::Object* o = Node(parent, name);
-    PlaceTopLeft(o, left, top, width, height);
-    AddImage(o, primary ? look::Teal() : look::Surface(), 28);
-    auto* button = o->add<engine::Button>();
-    engine::Object* text = Node(o, "Label");
-    Stretch(text);
-    AddText(text, label, kHeading, true, engine::TextAlign::Center,
-            primary ? look::Ink() : engine::Color::white());
-    return button;
+    return kit::Button(parent, name, label, primary, left, top, width, height, kHeading);
 }
+
+// A picture drawn from the packaged match art, one shared picture per file for the run.
+engine::PictureRef Art(const std::string& file) {
+    static std::map<std::string, engine::PictureRef> pictures;
+    engine::PictureRef& p = pictures[file];
+    if (!p) {
+        p = engine::picture_from_asset("match/" + file);
+    }
+    return p;
+}
+
+engine::Image* AddArt(engine::Object* o, const std::string& file) {
+    engine::Image* image = AddImage(o, engine::Color::white());
+    image->picture = Art(file);
+    image->raycast_target = false;
+    return image;
+}
+
+constexpr const char* kAttributeIcons[kAttributeCount] = {"icon-price.png",  "icon-range.png",
+                                                          "icon-charge.png", "icon-battery.png",
+                                                          "icon-power.png",  "icon-boot.png"};
 
 // The light name plate of a side: the turn glow behind it, avatar, name and the count chip.
 void BuildPlate(engine::Object* parent, const std::string& name, Player& player, float left,
                 float top, bool computer) {
     engine::Object* plate = Node(parent, name);
     PlaceTopLeft(plate, left, top, 420, 96);
+    // The turn glow reaches 36 beyond the pill on every side; it is clear between turns.
     engine::Object* glow = Node(plate, "PlayerCard");
-    Stretch(glow);
-    player.playerCard = AddImage(glow, look::Teal(), 48);
+    PlaceTopLeft(glow, -36, -36, 420 + 72, 96 + 72);
+    player.overlayCard_Active = Art("plate-glow.png");
+    player.overlayCard_Inactive = Art("plate-idle.png");
+    player.playerCard = AddImage(glow, engine::Color::white());
+    player.playerCard->picture = player.overlayCard_Inactive;
+    player.playerCard->raycast_target = false;
     engine::Object* face = Node(plate, "Plate");
     Stretch(face);
     AddImage(face, look::Plate(), 48);
@@ -173,6 +195,7 @@ engine::Template CardTemplate() {
         engine::Object* content = Node(view, "Content");
         Stretch(content);
         AddImage(content, engine::Color::white(), 24);
+        kit::SoftShadow(content);
         card->objectToDisable = content;
 
         engine::Object* picture = Node(content, "Picture");
@@ -203,20 +226,19 @@ engine::Template CardTemplate() {
             const std::string caption(kAttributeCaptions[i]);
             engine::Object* row = Node(stats, caption);
             PlaceTopLeft(row, 0, i * 128.0f, kCardWidth - 36, 120);
+            // The rest colour is a gradient under the row's tint, so the game's white tint shows
+            // the light grey and a result colour shows through almost unchanged.
             AddImage(row, engine::Color::white(), 16);
+            kit::Gradient(row, kit::Hex("#F1F5F9"), kit::Hex("#F1F5F9"));
             auto* button = row->add<engine::Button>();
             auto* field = row->add<CardField>();
             field->isLower = kAttributeIsLower[i];
             engine::Object* icon = Node(row, "Icon");
             PlaceTopLeft(icon, 20, 24, 72, 72);
             AddImage(icon, engine::Color::rgba8(0xDD, 0xF5, 0xF2), 18);
-            // A glyph per attribute in the icon tile.
-            static const char* const kGlyphs[] = {"\u00A3", "\u2194", "\u26A1",
-                                                  "\u25AE", "\u2699", "\u25A3"};
             engine::Object* glyph = Node(icon, "Glyph");
-            Stretch(glyph);
-            AddText(glyph, kGlyphs[i], 40, true, engine::TextAlign::Center,
-                    engine::Color::rgba8(0x0E, 0x8F, 0x83));
+            PlaceTopLeft(glyph, 12, 12, 48, 48);
+            AddArt(glyph, kAttributeIcons[i]);
             TextNode(row, "Caption", caption, kBody, false, engine::TextAlign::Left,
                      engine::Color::rgba8(0x4A, 0x5B, 0x73), 114, 0, 330, 120);
             // The rule arrow: down where the lower value wins, up where the higher wins.
@@ -234,8 +256,7 @@ engine::Template CardTemplate() {
         // The card back: navy with teal stripes; opacity 1 hides the face.
         engine::Object* cover = Node(view, "Cover");
         Stretch(cover);
-        card->cardCover = AddImage(cover, engine::Color::rgba8(0x22, 0x40, 0x6A), 24);
-        card->cardCover->raycast_target = false;
+        card->cardCover = AddArt(cover, "card-back.png");
         return view;
     };
 }
@@ -244,7 +265,8 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
                                        engine::Object* managers) {
     engine::Object* screen = Node(parent, "GamePlay");
     Stretch(screen);
-    AddImage(screen, look::Navy());
+    AddImage(screen, engine::Color::white());
+    kit::Gradient(screen, kit::Hex("#16304F"), kit::Hex("#0A1322"));
     ui.gamePlayContainer = screen;
     GamePlayManager* gm = managers->get<GamePlayManager>();
 
@@ -291,12 +313,14 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
                             ->get<engine::Text>();
     TextNode(timers, "RoundLabel", "ROUND", kCaption, true, engine::TextAlign::Right,
              look::TextSecondary(), 600, 0, 210, 104);
+    // The ring: a faint track (the marker, white or red) under the teal ring that drains.
     engine::Object* marker = Node(timers, "TimerTopStatic");
     PlaceTopLeft(marker, 836, -14, 132, 132);
-    tm->timerTopStatic = AddImage(marker, engine::Color::white(), 66);
+    tm->timerTopStatic = AddArt(marker, "ring-track.png");
     engine::Object* ring = Node(timers, "TimerTop");
     PlaceTopLeft(ring, 836, -14, 132, 132);
-    tm->timerTop = AddImage(ring, look::Teal(), 66);
+    tm->timerTop = AddArt(ring, "ring.png");
+    tm->timerTop->color = tm->ringColor;
     tm->timerTop->fill_method = engine::FillMethod::Radial;
     tm->timerText = TextNode(timers, "TimerText", "0:10", kBody, true, engine::TextAlign::Center,
                              engine::Color::white(), 836, -14, 132, 132)
@@ -308,6 +332,20 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     auto* me = mySide->add<Player>();
     me->cardParent = CardContainer(mySide, "MyCards", 540, 684 + kCardHeight / 2, 1);
     BuildPlate(mySide, "MyPlate", *me, 48, 1784, false);
+    engine::Object* turn = Node(mySide, "YourTurn");
+    PlaceTopLeft(turn, 620, 1784, 412, 96);
+    engine::Object* dot = Node(turn, "Dot");
+    PlaceTopLeft(dot, 0, 34, 28, 28);
+    AddImage(dot, look::Teal(), 14);
+    dot->add_with<engine::Shadow>([](engine::Shadow& s) {
+        s.color = kit::Hex("#19C3B1", 0.6f);
+        s.offset = {0, 0};
+        s.blur = 16;
+    });
+    TextNode(turn, "Label", "YOUR TURN", kBody, true, engine::TextAlign::Right, look::Teal(), 40, 0,
+             372, 96);
+    turn->set_active(false);
+    me->turnLabel = turn;
 
     if (gm) {
         gm->myPlayer = me;
@@ -320,16 +358,24 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
 engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     engine::Object* screen = Node(parent, "WinLose");
     Stretch(screen);
-    AddImage(screen, look::Navy());
+    AddImage(screen, engine::Color::white());
+    kit::Gradient(screen, kit::Hex("#16304F"), kit::Hex("#0A1322"));
     auto* display = screen->add<WinLoseDisplay>();
     ui.winLoseContainer = screen;
     ui.winLoseDisplay = display;
 
     engine::Object* win = Node(screen, "WinPanel");
     Stretch(win);
+    engine::Object* rays = Node(win, "Rays");
+    PlaceTopLeft(rays, -60, -40, 1200, 1200);
+    AddArt(rays, "rays.png");
     engine::Object* star = Node(win, "Star");
     PlaceTopLeft(star, 340, 300, 400, 400);
-    AddImage(star, look::Gold(), 200);
+    AddArt(star, "star.png");
+    display->winTextShadow =
+        TextNode(win, "WinTextShadow", "YOU WIN!", 120, true, engine::TextAlign::Center,
+                 kit::Hex("#C98A1B"), 0, 768, 1080, 240)
+            ->get<engine::Text>();
     display->winText = TextNode(win, "WinText", "YOU WIN!", 120, true, engine::TextAlign::Center,
                                 look::Gold(), 0, 760, 1080, 240)
                            ->get<engine::Text>();
@@ -348,7 +394,8 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     display->drawPanel = draw;
 
     engine::Object* confetti = Node(screen, "StarParticles");
-    Stretch(confetti);
+    PlaceTopLeft(confetti, 0, 40, 1080, 800);
+    AddArt(confetti, "confetti.png");
     display->starParticles = confetti;
 
     engine::Object* final = Node(screen, "FinalCards");
@@ -365,6 +412,15 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
         TextNode(final, "OpponentFinal", "", kHeading, true, engine::TextAlign::Center,
                  look::TextSecondary(), 544, 120, 400, 200)
             ->get<engine::Text>();
+    // The share bar: the user's part of all the cards left, in the win colour on the track.
+    engine::Object* track = Node(final, "ShareTrack");
+    PlaceTopLeft(track, 56, 348, 872, 16);
+    AddImage(track, kit::Hex("#213859"), 8);
+    engine::Object* share = Node(track, "Share");
+    Stretch(share);
+    display->shareBar = AddImage(share, look::WinGreen(), 8);
+    display->shareBar->fill_method = engine::FillMethod::Horizontal;
+    display->shareBar->fill_amount = 0.5f;
 
     engine::Button* again =
         ActionButton(screen, "PlayAgainButton", "Play again", true, 48, 1508, 984, 136);
