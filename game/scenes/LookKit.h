@@ -35,15 +35,3 @@ engine::Text* Section(engine::Object* parent, const std::string& name, const std
                       float left, float top);
 
 }  // namespace game::kit
-
-namespace game::kit {
-
-// Pictures drawn in code, white on transparent (tint them with the image colour), anti-aliased.
-// A ring of the given thickness, as wide as the picture.
-engine::PictureRef RingPicture(int size, float thickness);
-// A five-pointed star with a lighter inner star.
-engine::PictureRef StarPicture(int size);
-// Soft rays from the centre, fading outwards.
-engine::PictureRef RaysPicture(int size, int rays);
-
-}  // namespace game::kit

@@ -333,7 +333,7 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     me->cardParent = CardContainer(mySide, "MyCards", 540, 684 + kCardHeight / 2, 1);
     BuildPlate(mySide, "MyPlate", *me, 48, 1784, false);
     engine::Object* turn = Node(mySide, "YourTurn");
-    PlaceTopLeft(turn, 620, 1784, 412, 96);
+    PlaceTopLeft(turn, 748, 1784, 284, 96);
     engine::Object* dot = Node(turn, "Dot");
     PlaceTopLeft(dot, 0, 34, 28, 28);
     AddImage(dot, look::Teal(), 14);
@@ -343,7 +343,7 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
         s.blur = 16;
     });
     TextNode(turn, "Label", "YOUR TURN", kBody, true, engine::TextAlign::Right, look::Teal(), 40, 0,
-             372, 96);
+             244, 96);
     turn->set_active(false);
     me->turnLabel = turn;
 
@@ -363,6 +363,12 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     auto* display = screen->add<WinLoseDisplay>();
     ui.winLoseContainer = screen;
     ui.winLoseDisplay = display;
+
+    // The confetti falls behind the star and the headline.
+    engine::Object* confetti = Node(screen, "StarParticles");
+    PlaceTopLeft(confetti, 0, 40, 1080, 800);
+    AddArt(confetti, "confetti.png");
+    display->starParticles = confetti;
 
     engine::Object* win = Node(screen, "WinPanel");
     Stretch(win);
@@ -392,11 +398,6 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     TextNode(draw, "DrawText", "DRAW", 120, true, engine::TextAlign::Center, look::DrawAmber(), 0,
              760, 1080, 160);
     display->drawPanel = draw;
-
-    engine::Object* confetti = Node(screen, "StarParticles");
-    PlaceTopLeft(confetti, 0, 40, 1080, 800);
-    AddArt(confetti, "confetti.png");
-    display->starParticles = confetti;
 
     engine::Object* final = Node(screen, "FinalCards");
     PlaceTopLeft(final, 48, 1028, 984, 404);

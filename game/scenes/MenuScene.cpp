@@ -14,7 +14,6 @@
 #include "game/scenes/MatchTable.h"
 #include "game/scenes/MenuScreens.h"
 #include "game/scenes/SplashOverlay.h"
-#include "game/scenes/TableLook.h"
 #include "game/screens/StandingsScreens.h"
 #include "game/shell/AudioManager.h"
 #include "game/shell/MessageBox.h"
@@ -69,7 +68,6 @@ void BuildMenuScene(engine::Engine& e) {
     // The league, the archive and the brand list fill their containers, the leaderboards their
     // tab panel above the tab bar.
     BuildStandingsScreens(ui, canvas->find("MainContainer/LeaderboardTab"), 184, managers);
-    DressMatchScreens(ui);
     // A run that starts at the menu (offline) still opens with the splash where video can play.
     if (engine::video_available())
         BuildSplashOverlay(e);
