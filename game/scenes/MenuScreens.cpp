@@ -7,6 +7,7 @@
 #include "engine/decor.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "game/backend/AllCardsManager.h"
 #include "game/backend/UserProfileManager.h"
 #include "game/match/GamePlayManager.h"
 #include "game/match/MatchEnums.h"
@@ -320,6 +321,13 @@ void FinishMenuScreens(Object* canvas, UIManager& ui) {
     engine::ObjectRef cardsTab = tabs->tabPanels[3];
     tabs->tabPanels[3] = gallery;
     gallery->set_active(tabs->previousIndex == 3);
+    // Opening the tab lays the gallery out afresh from the catalogue.
+    if (engine::Object* tab = bar->find("CardsTab"))
+        if (auto* b = tab->get<engine::Button>())
+            b->on_click.add([] {
+                if (AllCardsManager::instance)
+                    AllCardsManager::instance->DisplayAllCards();
+            });
     // The title goes with the gallery.
     if (cardsTab)
         cardsTab->find("Title")->set_parent(gallery);
