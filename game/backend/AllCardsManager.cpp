@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include "engine/log.h"
@@ -12,6 +13,30 @@
 #include "game/shell/UIManager.h"
 
 namespace game {
+
+namespace {
+
+// The file an offline card list keeps for a picture address: the address's path (without scheme
+// and host) under the list's own folder. Addresses that climb out of that folder find nothing.
+std::string LocalPicture(const std::filesystem::path& folder, const std::string& url) {
+    std::string path = url;
+    if (auto scheme = path.find("://"); scheme != std::string::npos) {
+        auto slash = path.find('/', scheme + 3);
+        path = slash == std::string::npos ? "" : path.substr(slash);
+    }
+    std::filesystem::path relative = std::filesystem::path(path).relative_path();
+    if (relative.empty())
+        return {};
+    for (const auto& part : relative)
+        if (part == "..")
+            return {};
+    std::error_code ec;
+    std::filesystem::path file = folder / relative;
+    return std::filesystem::is_regular_file(file, ec) ? std::filesystem::absolute(file, ec).string()
+                                                      : std::string{};
+}
+
+}  // namespace
 
 AllCardsManager* AllCardsManager::instance = nullptr;
 std::function<void(AllCardsManager&)> AllCardsManager::RequestCardList;
@@ -165,6 +190,19 @@ bool AllCardsManager::LoadFromFile(const std::string& path, GameSettings& settin
             *error = "the card catalogue " + path + " is not a successful card-list reply";
         }
         return false;
+    }
+    // The new cards stand at the front of allCards, in the order of their addresses. An offline
+    // list has no server to download from, so each picture it has beside it is shown from there;
+    // the others leave their places empty.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    for (std::size_t i = 0; i < allCards.size() && i < logos.size() && i < cars.size(); ++i) {
+        CardData& card = *allCards[i];
+        if (std::string logo = LocalPicture(folder, logos[i]);
+            !card.CARD_LOGO.picture && !logo.empty())
+            card.CARD_LOGO.picture = engine::picture_from_asset(logo);
+        if (std::string car = LocalPicture(folder, cars[i]);
+            !card.CARD_SPRITE.picture && !car.empty())
+            card.CARD_SPRITE.picture = engine::picture_from_asset(car);
     }
     return true;
 }

@@ -202,7 +202,8 @@ engine::Template CardTemplate() {
         PlaceTopLeft(picture, 18, 18, kCardWidth - 36, 184);
         AddImage(picture, engine::Color::rgba8(0xDC, 0xE8, 0xF0), 16);
         engine::Object* car = Node(picture, "CarImage");
-        PlaceTopLeft(car, 230, -16, 540, 216);
+        // The car right of centre, as tall as the panel.
+        PlaceTopLeft(car, 300, 0, 540, 184);
         card->carImage = AddImage(car, engine::Color::white());
         card->carImage->preserve_aspect = true;
         engine::Object* disc = Node(picture, "LogoDisc");
