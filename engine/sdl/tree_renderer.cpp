@@ -54,19 +54,43 @@ bool inside(const Rect& a, const Rect& b) {
 // Whether a later sibling's opaque panel hides the object entirely: its rectangle lies inside the
 // panel's and its corners are no tighter. Stacks of cards and full-screen screens over the menu
 // are the cases that matter: drawing what is hidden is most of a frame's cost in software.
+bool same_rect(const Rect& a, const Rect& b) {
+    return std::abs(a.x - b.x) < 0.5f && std::abs(a.y - b.y) < 0.5f && std::abs(a.w - b.w) < 0.5f &&
+           std::abs(a.h - b.h) < 0.5f;
+}
+
+// The object that draws an object's panel: itself when it has an image, else its first active
+// child with an image that fills it exactly (a card view whose face is its "Content").
+const Object* panel_of(const Object* o) {
+    if (o->get<Image>())
+        return o;
+    Rect r = o->canvas_rect();
+    for (const Object* c : o->children())
+        if (!c->is_destroyed() && c->active_self() && c->get<Image>())
+            return same_rect(c->canvas_rect(), r) ? c : nullptr;
+    return nullptr;
+}
+
 bool hidden_by_later_sibling(const std::vector<Object*>& siblings, std::size_t i) {
     const Object* o = siblings[i];
     Rect r = o->canvas_rect();
     float own_radius = 0;
-    if (auto* img = o->get<Image>())
-        own_radius = img->corner_radius;
-    bool shadowed = o->get<Shadow>() != nullptr;
+    bool shadowed = false;
+    if (const Object* p = panel_of(o)) {
+        own_radius = p->get<Image>()->corner_radius;
+        shadowed = p->get<Shadow>() != nullptr;
+    }
     for (std::size_t j = i + 1; j < siblings.size(); ++j) {
+        if (siblings[j]->is_destroyed() || !siblings[j]->active_in_hierarchy())
+            continue;
+        if (auto* g = siblings[j]->get<OpacityGroup>(); g && g->enabled() && g->alpha < 1)
+            continue;
+        const Object* p = panel_of(siblings[j]);
         Rect cover;
         float radius = 0;
-        if (!opaque_panel(siblings[j], &cover, &radius))
+        if (!p || !opaque_panel(p, &cover, &radius))
             continue;
-        if (shadowed && !siblings[j]->get<Shadow>())
+        if (shadowed && !p->get<Shadow>())
             continue;
         if (inside(r, cover) && radius <= own_radius + 0.5f)
             return true;
