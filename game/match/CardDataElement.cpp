@@ -85,8 +85,16 @@ void CardDataElement::DisableCard() {
 namespace {
 
 // A picked row shows its caption and value in white on the result colour; at rest they are ink.
-void TintRowTexts(engine::Object& row, bool picked) {
+void TintRowTexts(engine::Object& row, bool picked, const char* tag = "") {
     for (engine::Object* child : row.children()) {
+        // The result tag beside the value (a look of its own, absent from plain rows).
+        if (child->name() == "Tag") {
+            child->set_active(picked);
+            for (engine::Object* label : child->children())
+                if (auto* text = label->get<engine::Text>())
+                    text->set_text(tag);
+            continue;
+        }
         if (auto* text = child->get<engine::Text>()) {
             if (child->name() == "Value") {
                 text->color =
@@ -122,7 +130,10 @@ void CardDataElement::SetWinLoseColor(RoundResult result, int index) {
                        : result == RoundResult::LOSS ? lostColor
                                                      : drawColor;
     }
-    TintRowTexts(cardsFields[index]->object(), true);
+    TintRowTexts(cardsFields[index]->object(), true,
+                 result == RoundResult::WIN    ? "WON"
+                 : result == RoundResult::LOSS ? "LOST"
+                                               : "DRAW");
 }
 
 bool CardDataElement::is_rectTransformsOverlap(const engine::Object& elem,

@@ -246,6 +246,14 @@ engine::Template CardTemplate() {
             TextNode(row, "Rule", kAttributeIsLower[i] ? "\u2193" : "\u2191", kBody, true,
                      engine::TextAlign::Left, engine::Color::rgba8(0x7A, 0x8A, 0xA0),
                      128 + 21.0f * static_cast<float>(caption.size()), 0, 40, 120);
+            // The WON / LOST tag of a picked row, a light pill left of the value.
+            engine::Object* tag = Node(row, "Tag");
+            PlaceTopLeft(tag, 520, 32, 132, 56);
+            AddImage(tag, engine::Color{1, 1, 1, 0.25f}, 28);
+            engine::Object* tagText = Node(tag, "Label");
+            Stretch(tagText);
+            AddText(tagText, "", kCaption, true, engine::TextAlign::Center, engine::Color::white());
+            tag->set_active(false);
             engine::Object* value =
                 TextNode(row, "Value", "", kHeading, true, engine::TextAlign::Right, look::Ink(),
                          500, 0, kCardWidth - 36 - 500 - 32, 120);
