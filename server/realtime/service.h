@@ -1,0 +1,47 @@
+// The interface between the realtime session machinery and one service (rooms or chat).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/codec.h"
+#include "server/realtime/peer.h"
+#include "server/realtime/settings.h"
+
+namespace server::realtime {
+
+// The service's state for one authenticated session. Every call runs on that session's strand,
+// so one session's calls never overlap; the handler guards whatever it shares with others.
+class SessionHandler {
+  public:
+    virtual ~SessionHandler() = default;
+    // A message other than HELLO, PING and BYE. Throwing net::ProtocolViolation ends the session
+    // with "ProtocolError".
+    virtual void onMessage(const net::Reader& message) = 0;
+    // The session ended (BYE, time-out, disconnect, protocol error, dropped); called once.
+    virtual void onClose() = 0;
+};
+
+// Verifies a token and returns the user id it names, or nothing when it is not valid.
+using TokenVerifier = std::function<std::optional<std::string>(std::string_view token)>;
+
+class Service {
+  public:
+    virtual ~Service() = default;
+    virtual const RealtimeSettings& settings() const = 0;
+    virtual const std::string& appId() const = 0;
+    // The number of HELLO fields this service reads (the room service adds the nick name).
+    virtual std::size_t helloFields() const = 0;
+    virtual std::optional<std::string> verifyToken(std::string_view token) const = 0;
+    // Called after WELCOME was queued; the returned handler receives the session's messages.
+    virtual std::shared_ptr<SessionHandler> attach(std::weak_ptr<Peer> peer, std::string userId,
+                                                   const net::Reader& hello) = 0;
+};
+
+// The server's monotonic clock in seconds, counted from the first call in this process.
+double serverTime();
+
+}  // namespace server::realtime

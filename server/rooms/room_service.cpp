@@ -1,0 +1,232 @@
+// The room service's session handler and its room registry.
+#include "server/rooms/room_service.h"
+
+#include <algorithm>
+
+namespace server::rooms {
+
+using net::JoinFailure;
+using net::Op;
+using realtime::makeOutgoing;
+
+// One session's place in the room service. Its calls run on the session's strand; the room it is
+// in is shared with other sessions and touched only under the room's mutex.
+class RoomSession final : public realtime::SessionHandler {
+  public:
+    RoomSession(std::shared_ptr<RoomService> service, std::weak_ptr<realtime::Peer> peer,
+                std::string userId, std::string nick)
+        : service_(std::move(service)),
+          peer_(std::move(peer)),
+          userId_(std::move(userId)),
+          nick_(std::move(nick)) {}
+
+    void onMessage(const net::Reader& msg) override {
+        switch (static_cast<Op>(msg.op())) {
+            case Op::JoinLobby:
+                inLobby_ = true;
+                return reply(makeOutgoing(Op::LobbyJoined, 0, [](net::Writer&) {}));
+            case Op::CreateOrJoin: {
+                msg.require(2);
+                std::string name = msg.str(0);
+                net::RoomOptions options = msg.options(1);
+                return join(name, &options);
+            }
+            case Op::Join: {
+                msg.require(1);
+                return join(msg.str(0), nullptr);
+            }
+            case Op::Leave:
+                if (!room_)
+                    return notInRoom();
+                return leave();
+            case Op::SetProps: {
+                msg.require(1);
+                net::Props changes = msg.props(0);
+                if (!room_)
+                    return notInRoom();
+                return setProps(changes);
+            }
+            case Op::SetOpen: {
+                msg.require(1);
+                const bool open = msg.boolean(0);
+                if (!room_)
+                    return notInRoom();
+                std::lock_guard lock(room_->mutex);
+                room_->options.open = open;
+                return;
+            }
+            case Op::Rpc: {
+                msg.require(2);
+                std::string method = msg.str(0);
+                if (method.size() > service_->settings_.limits.maxMethodBytes)
+                    throw net::ProtocolViolation("method name longer than the limit");
+                net::Args args = msg.args(1);
+                if (!room_)
+                    return notInRoom();
+                auto out = makeOutgoing(
+                    Op::RpcCall, 3, [&](net::Writer& w) { w.i32(actor_).str(method).args(args); });
+                std::lock_guard lock(room_->mutex);
+                room_->broadcast(out, actor_);
+                return;
+            }
+            default:
+                throw net::ProtocolViolation("unknown op " + std::to_string(msg.op()));
+        }
+    }
+
+    void onClose() override {
+        if (room_)
+            leave();
+    }
+
+  private:
+    void reply(const std::shared_ptr<const realtime::Outgoing>& out) {
+        if (auto peer = peer_.lock())
+            peer->send(out);
+    }
+
+    void notInRoom() {
+        reply(makeOutgoing(Op::Error, 2, [](net::Writer& w) {
+            w.i32(static_cast<std::int32_t>(net::ErrorCode::NotInRoom)).str(net::kNotInRoomMessage);
+        }));
+    }
+
+    void joinFailed(JoinFailure code) {
+        reply(makeOutgoing(Op::JoinFailed, 2, [&](net::Writer& w) {
+            w.i32(static_cast<std::int32_t>(code)).str(net::joinFailureMessage(code));
+        }));
+    }
+
+    // Joins a room by name; with options it creates the room when no room has that name.
+    void join(const std::string& name, const net::RoomOptions* createOptions) {
+        const realtime::RealtimeSettings& st = service_->settings_;
+        if (room_)
+            return joinFailed(JoinFailure::AlreadyInRoom);
+        if (!inLobby_)
+            return joinFailed(JoinFailure::NotInLobby);
+        if (!net::isValidRoomName(name, st.limits.maxRoomNameChars))
+            return joinFailed(JoinFailure::InvalidRoomName);
+
+        std::lock_guard registry(service_->registryMutex_);
+        auto it = service_->rooms_.find(name);
+        if (it == service_->rooms_.end()) {
+            if (!createOptions)
+                return joinFailed(JoinFailure::RoomNotFound);
+            net::RoomOptions opts = *createOptions;
+            auto room = std::make_shared<Room>(name, opts);
+            room->capacity = opts.maxPlayers == 0 ? st.maxPlayersPerRoom
+                                                  : std::min(opts.maxPlayers, st.maxPlayersPerRoom);
+            // A reservation for the creator itself would hold a seat nobody else could take.
+            auto& exp = room->options.expectedUsers;
+            exp.erase(std::remove(exp.begin(), exp.end(), userId_), exp.end());
+            std::lock_guard lock(room->mutex);
+            service_->rooms_.emplace(name, room);
+            enter(*room);
+            room_ = room;
+            return;
+        }
+        std::shared_ptr<Room> room = it->second;
+        std::lock_guard lock(room->mutex);
+        if (!room->options.open)
+            return joinFailed(JoinFailure::RoomClosed);
+        auto& reserved = room->options.expectedUsers;
+        auto seat = std::find(reserved.begin(), reserved.end(), userId_);
+        const std::size_t taken = room->players.size() + reserved.size();
+        if (seat != reserved.end()) {
+            reserved.erase(seat);  // The expected user takes the seat kept for it.
+        } else if (taken >= static_cast<std::size_t>(room->capacity)) {
+            return joinFailed(room->players.size() >= static_cast<std::size_t>(room->capacity)
+                                  ? JoinFailure::RoomFull
+                                  : JoinFailure::SeatReserved);
+        }
+        enter(*room);
+        room_ = room;
+    }
+
+    // Adds this session to the room (its mutex held) and tells everyone.
+    void enter(Room& room) {
+        actor_ = room.nextActor++;
+        if (room.players.empty())
+            room.masterActor = actor_;
+        const net::PlayerInfo me{actor_, userId_, nick_};
+        auto entered = makeOutgoing(Op::PlayerEntered, 3, [&](net::Writer& w) {
+            w.i32(me.actor).str(me.userId).str(me.nick);
+        });
+        room.broadcast(entered);
+        room.players.push_back(Member{me, peer_});
+        const net::RoomOptions opts = room.currentOptions();
+        const std::vector<net::PlayerInfo> list = room.playerList();
+        reply(makeOutgoing(Op::RoomJoined, 6, [&](net::Writer& w) {
+            w.str(room.name)
+                .i32(actor_)
+                .i32(room.masterActor)
+                .players(list)
+                .props(room.props)
+                .options(opts);
+        }));
+    }
+
+    void leave() {
+        std::shared_ptr<Room> room = std::move(room_);
+        room_.reset();
+        std::lock_guard registry(service_->registryMutex_);
+        std::lock_guard lock(room->mutex);
+        auto& ps = room->players;
+        ps.erase(std::remove_if(ps.begin(), ps.end(),
+                                [&](const Member& m) { return m.info.actor == actor_; }),
+                 ps.end());
+        if (ps.empty()) {
+            service_->rooms_.erase(room->name);
+            return;
+        }
+        // The earliest entered of those left becomes the master.
+        if (room->masterActor == actor_)
+            room->masterActor = ps.front().info.actor;
+        auto left = makeOutgoing(Op::PlayerLeft, 2,
+                                 [&](net::Writer& w) { w.i32(actor_).i32(room->masterActor); });
+        room->broadcast(left);
+    }
+
+    void setProps(const net::Props& changes) {
+        std::lock_guard lock(room_->mutex);
+        net::Props before = room_->props;
+        room_->applyProps(changes);
+        if (room_->props.size() > service_->settings_.limits.maxPropKeys) {
+            room_->props = std::move(before);
+            throw net::ProtocolViolation("more room property keys than the limit");
+        }
+        auto out = makeOutgoing(Op::PropsChanged, 1, [&](net::Writer& w) { w.props(changes); });
+        room_->broadcast(out);
+    }
+
+    std::shared_ptr<RoomService> service_;
+    std::weak_ptr<realtime::Peer> peer_;
+    const std::string userId_;
+    const std::string nick_;
+    bool inLobby_ = false;
+    std::shared_ptr<Room> room_;
+    std::int32_t actor_ = 0;
+};
+
+RoomService::RoomService(realtime::RealtimeSettings settings, realtime::TokenVerifier verifier)
+    : settings_(std::move(settings)), verifier_(std::move(verifier)) {}
+
+std::optional<std::string> RoomService::verifyToken(std::string_view token) const {
+    if (!verifier_)
+        return std::nullopt;
+    return verifier_(token);
+}
+
+std::shared_ptr<realtime::SessionHandler> RoomService::attach(std::weak_ptr<realtime::Peer> peer,
+                                                              std::string userId,
+                                                              const net::Reader& hello) {
+    return std::make_shared<RoomSession>(shared_from_this(), std::move(peer), std::move(userId),
+                                         hello.str(3));
+}
+
+std::size_t RoomService::roomCount() const {
+    std::lock_guard lock(registryMutex_);
+    return rooms_.size();
+}
+
+}  // namespace server::rooms
