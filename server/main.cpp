@@ -5,6 +5,7 @@
 #include "server/http/http_server.h"
 #include "server/http/upgrade_registry.h"
 #include "server/store/store.h"
+#include "server/realtime/endpoints.h"
 
 #include <pthread.h>
 #include <csignal>
@@ -44,9 +45,21 @@ int main(int argc, char** argv) {
                                config->publicUrl.empty() ? http.baseUrl() : config->publicUrl);
         api.registerRoutes(http.router());
 
-        // The realtime services register their WebSocket paths here, for example:
-        //   http.upgrades().addUpgrade("/rooms", plainHandler, tlsHandler);
-        // with access to http.ioContext() and tokens.
+        // The room and chat services on /rooms and /chat; a session's user id comes from its
+        // token only.
+        server::realtime::RealtimeSettings realtime;
+        realtime.roomsAppId = config->roomsAppId;
+        realtime.chatAppId = config->chatAppId;
+        realtime.serverTimeoutSeconds = config->realtimeTimeout;
+        realtime.limits.maxMessagesPerSecond = config->realtimeRateLimit;
+        realtime.maxQueuedMessages = static_cast<std::size_t>(config->realtimeQueueLimit);
+        auto services = server::realtime::registerRealtimeServices(
+            http.upgrades(), realtime,
+            [&tokens](std::string_view token) -> std::optional<std::string> {
+                if (auto id = tokens.verify(token))
+                    return std::to_string(*id);
+                return std::nullopt;
+            });
 
         http.start();
         std::printf("duelvane-server ready on %s (store: %s)\n", http.baseUrl().c_str(),
@@ -56,6 +69,7 @@ int main(int argc, char** argv) {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         std::fprintf(stderr, "duelvane-server: stopping on signal %d\n", signal);
+        services.shutdown();
         http.stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "duelvane-server: %s\n", e.what());

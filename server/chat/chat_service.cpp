@@ -36,6 +36,7 @@ class ChatSession final : public realtime::SessionHandler {
     void onClose() override {
         auto peer = peer_.lock();
         service_->disconnect(userId_, peer.get());
+        service_->sessions_.remove(peer.get());
     }
 
   private:

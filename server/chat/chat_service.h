@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/realtime/service.h"
+#include "server/realtime/session_directory.h"
 
 namespace server::chat {
 
@@ -27,6 +28,10 @@ class ChatService final : public realtime::Service,
     std::shared_ptr<realtime::SessionHandler> attach(std::weak_ptr<realtime::Peer> peer,
                                                      std::string userId,
                                                      const net::Reader& hello) override;
+    std::size_t shutdown() override {
+        return sessions_.disconnectAll(net::DisconnectCause::ServerShutdown,
+                                       "the server is stopping");
+    }
 
     // Numbers the message on its channel and queues a copy to every connection of both users;
     // returns whether at least one connection of the recipient got it.
@@ -39,6 +44,7 @@ class ChatService final : public realtime::Service,
 
     realtime::RealtimeSettings settings_;
     realtime::TokenVerifier verifier_;
+    realtime::SessionDirectory sessions_;
     // Connections by user and message numbers by channel, both under one lock: numbering and
     // queueing happen in one step, so every connection sees a channel's numbers in order.
     std::mutex mutex_;

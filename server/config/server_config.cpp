@@ -59,6 +59,11 @@ void applyFile(ServerConfig& config, const std::filesystem::path& file) {
     if (auto v = section["tls_key"].value<std::string>(); v && !v->empty())
         config.tlsKey = relativeTo(base, *v);
     config.bodyLimit = section["body_limit"].value_or(config.bodyLimit);
+    config.roomsAppId = section["rooms_app_id"].value_or(config.roomsAppId);
+    config.chatAppId = section["chat_app_id"].value_or(config.chatAppId);
+    config.realtimeTimeout = section["realtime_timeout"].value_or(config.realtimeTimeout);
+    config.realtimeRateLimit = section["realtime_rate_limit"].value_or(config.realtimeRateLimit);
+    config.realtimeQueueLimit = section["realtime_queue_limit"].value_or(config.realtimeQueueLimit);
 }
 
 std::string check(const ServerConfig& c) {
@@ -80,6 +85,9 @@ std::string check(const ServerConfig& c) {
         return "presence_seconds must be at least 1";
     if (c.loginLimit < 1 || c.loginWindowSeconds < 1)
         return "login_limit and login_window_seconds must be positive";
+    if (c.realtimeTimeout <= 0 || c.realtimeRateLimit < 0 || c.realtimeQueueLimit < 1)
+        return "realtime_timeout and realtime_queue_limit must be positive, realtime_rate_limit "
+               "not negative";
     if (!c.operatorApi.ends_with("/"))
         return "operator_api must end in '/' (for example http://127.0.0.1:8481/api/)";
     return {};

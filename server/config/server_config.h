@@ -33,6 +33,15 @@ struct ServerConfig {
     std::string tlsCert;
     std::string tlsKey;
     std::size_t bodyLimit = 64 * 1024;
+    // The room and chat services (/rooms, /chat). A session silent for realtime_timeout seconds
+    // ends with "ServerTimeout"; realtime_rate_limit is messages per second per connection
+    // averaged over five seconds (0: no limit); realtime_queue_limit bounds the messages waiting
+    // for a peer that does not read.
+    std::string roomsAppId = "duelvane-rooms";
+    std::string chatAppId = "duelvane-chat";
+    double realtimeTimeout = 10;
+    double realtimeRateLimit = 100;
+    int realtimeQueueLimit = 512;
     // Honour the X-Test-Now header (seconds since the epoch) as the clock of that request. Tests
     // only: it lets a request claim any time.
     bool testClock = false;

@@ -39,6 +39,8 @@ class Service {
     // Called after WELCOME was queued; the returned handler receives the session's messages.
     virtual std::shared_ptr<SessionHandler> attach(std::weak_ptr<Peer> peer, std::string userId,
                                                    const net::Reader& hello) = 0;
+    // Tells every session "ServerShutdown"; returns how many sessions there were.
+    virtual std::size_t shutdown() = 0;
 };
 
 // The server's monotonic clock in seconds, counted from the first call in this process.

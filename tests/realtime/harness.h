@@ -56,6 +56,4 @@ void pumpFor(std::initializer_list<net::ClientCore*> clients, std::chrono::milli
 // The settings tests give clients: short heartbeats so time-outs are proven in well under a second.
 net::ClientSettings fastClient();
 
-std::string testToken(const std::string& userId);
-
 }  // namespace tests

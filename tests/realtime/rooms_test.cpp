@@ -26,7 +26,7 @@ class Rooms : public ::testing::Test {
     std::unique_ptr<Player> connected(const std::string& user, bool lobby = true) {
         auto p = std::make_unique<Player>(user);
         p->client.connect(host.url("/rooms"), "duelvane-rooms", "v1", "Nick" + user,
-                          testToken(user));
+                          host.token(user));
         EXPECT_TRUE(pumpUntil({&p->client}, [&] { return p->rec.has("connected"); }));
         EXPECT_EQ(p->client.userId(), user);
         if (lobby) {

@@ -1,28 +1,34 @@
-// A loopback host for the realtime services inside a test process: listener, upgrade, TLS.
+// The real duelvane-server on an ephemeral loopback port, with settings and tokens for the tests.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
-
-#include "server/realtime/settings.h"
+#include <vector>
 
 namespace tests {
 
 struct HostOptions {
-    server::realtime::RealtimeSettings settings;
+    // Lines added to the [server] section of the server's settings file.
+    std::vector<std::string> settings;
     int threads = 2;
-    std::string certFile;  // With both set, the host speaks TLS only.
+    std::string certFile;  // With both set, the server speaks HTTPS and WSS only.
     std::string keyFile;
 };
 
-// Serves /rooms and /chat on an ephemeral 127.0.0.1 port until destroyed. Tokens are checked by
-// the services' own verifier, which here accepts "test-token:<user id>".
 class TestHost {
   public:
     explicit TestHost(HostOptions options = {});
     ~TestHost();
-    unsigned short port() const;
+    int port() const;
+    // "ws://127.0.0.1:PORT/rooms" and the like (wss:// with TLS).
     std::string url(const std::string& path) const;
+    // A real token of this server for a numeric user id, signed with the server's secret.
+    std::string token(const std::string& userId) const;
+    // Ends the server as SIGTERM does; returns its exit status.
+    int stop();
+    // Kills the server outright, as a crash would.
+    void kill();
 
   private:
     struct Impl;
