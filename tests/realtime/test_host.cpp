@@ -32,6 +32,7 @@ TestHost::TestHost(HostOptions options) : impl_(std::make_unique<Impl>()) {
     std::vector<std::string> args{"--port",    "0",
                                   "--data",    (impl_->dir.path() / "data").string(),
                                   "--config",  config.string(),
+                                  "--assets",  DUELVANE_ASSETS_DIR,
                                   "--threads", std::to_string(options.threads)};
     if (!options.certFile.empty()) {
         impl_->tls = true;
