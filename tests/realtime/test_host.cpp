@@ -54,8 +54,10 @@ std::string TestHost::url(const std::string& path) const {
     return std::string(impl_->tls ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(port()) + path;
 }
 
-std::string TestHost::token(const std::string& userId) const {
-    return impl_->tokens.issue(std::stoll(userId));
+std::string TestHost::token(const std::string& userId, std::int64_t issuedAt) const {
+    if (issuedAt == 0)
+        return impl_->tokens.issue(std::stoll(userId));
+    return impl_->tokens.issue(std::stoll(userId), issuedAt);
 }
 
 int TestHost::stop() {

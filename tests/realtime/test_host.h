@@ -23,8 +23,9 @@ class TestHost {
     int port() const;
     // "ws://127.0.0.1:PORT/rooms" and the like (wss:// with TLS).
     std::string url(const std::string& path) const;
-    // A real token of this server for a numeric user id, signed with the server's secret.
-    std::string token(const std::string& userId) const;
+    // A real token of this server for a numeric user id, signed with the server's secret; with
+    // issuedAt (seconds since the epoch) one from that moment, to make an expired token.
+    std::string token(const std::string& userId, std::int64_t issuedAt = 0) const;
     // Ends the server as SIGTERM does; returns its exit status.
     int stop();
     // Kills the server outright, as a crash would.
