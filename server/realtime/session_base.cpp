@@ -197,9 +197,8 @@ void SessionBase::handleTick() {
         return;
     }
     if (now - lastHeard_ > std::chrono::duration<double>(settings().serverTimeoutSeconds)) {
-        if (welcomed_)
-            return fail(DisconnectCause::ServerTimeout, "nothing heard from the client");
-        return fail(DisconnectCause::AuthenticationFailed, "no HELLO in time");
+        return fail(DisconnectCause::ServerTimeout,
+                    welcomed_ ? "nothing heard from the client" : "no HELLO in time");
     }
 }
 

@@ -158,6 +158,9 @@ TEST_F(Faults, ASilentSessionTimesOutOnTheServerAndLeavesItsRoom) {
     EXPECT_TRUE(
         pumpUntil({&bystander.client}, [&] { return bystander.rec.has("left 2 master=1"); }));
     EXPECT_EQ(quiet.readDisconnectCause(), "ServerTimeout");
+    // A connection that never says HELLO is ended the same way.
+    RawPeer mute(host.port(), "/rooms");
+    EXPECT_EQ(mute.readDisconnectCause(), "ServerTimeout");
 }
 
 TEST_F(Faults, AFloodIsAProtocolErrorAndTheOthersSeeTheFlooderLeave) {
