@@ -194,13 +194,13 @@ TEST_F(Faults, APeerThatDoesNotReadIsDroppedNotBufferedWithoutEnd) {
     ASSERT_TRUE(pumpUntil({&talker.client}, [&] { return talker.client.inRoom(); }));
     deaf.sendBinary(pack(4u, 3u, std::string("Loud")));
     ASSERT_TRUE(pumpUntil({&talker.client}, [&] { return talker.client.playerCount() == 2; }));
-    // The deaf peer reads nothing more; kilobyte calls fill the socket buffers, then its queue.
-    const std::string kilobyte(1000, 'z');
+    // The deaf peer reads nothing more. Calls near the message limit fill the socket buffers,
+    // then its queue; one per frame keeps the talker's own link from backing up on a busy machine.
+    const net::Args bulk(15, std::string(1000, 'z'));
     const bool dropped = pumpUntil(
         {&talker.client},
         [&] {
-            for (int i = 0; i < 50; ++i)
-                talker.client.rpc("Big", {kilobyte});
+            talker.client.rpc("Big", bulk);
             return talker.rec.has("left 2 master=1");
         },
         std::chrono::milliseconds(20000));
