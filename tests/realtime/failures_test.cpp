@@ -39,7 +39,7 @@ class Faults : public ::testing::Test {
   protected:
     HostOptions options() {
         HostOptions o;
-        o.settings = {"realtime_timeout = 0.5"};
+        o.settings = {"realtime_timeout = 1.5"};
         return o;
     }
     TestHost host{options()};

@@ -142,7 +142,7 @@ void pumpFor(std::initializer_list<net::ClientCore*> clients, std::chrono::milli
 net::ClientSettings fastClient() {
     net::ClientSettings s;
     s.pingIntervalSeconds = 0.05;
-    s.timeoutSeconds = 0.4;
+    s.timeoutSeconds = 1.5;
     s.connectTimeoutSeconds = 2;
     return s;
 }

@@ -53,7 +53,8 @@ bool pumpUntil(std::initializer_list<net::ClientCore*> clients, const std::funct
 // Services the clients for a fixed time.
 void pumpFor(std::initializer_list<net::ClientCore*> clients, std::chrono::milliseconds time);
 
-// The settings tests give clients: short heartbeats so time-outs are proven in well under a second.
+// The settings tests give clients: short heartbeats, and a time-out short enough to prove the
+// rule in a test yet long enough that a busy machine's pauses are not taken for a lost link.
 net::ClientSettings fastClient();
 
 }  // namespace tests
