@@ -4,8 +4,8 @@
 #include "server/config/server_config.h"
 #include "server/http/http_server.h"
 #include "server/http/upgrade_registry.h"
-#include "server/store/store.h"
 #include "server/realtime/endpoints.h"
+#include "server/store/store.h"
 
 #include <pthread.h>
 #include <csignal>
