@@ -14,7 +14,7 @@
 #include "engine/store.h"
 #include "engine/web_request.h"
 #include "game/backend/ClientBackend.h"
-#include "game/match/MatchApp.h"
+#include "game/scenes/MatchApp.h"
 
 namespace {
 

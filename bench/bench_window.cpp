@@ -14,8 +14,8 @@
 #include "engine/ui.h"
 #include "game/backend/AllCardsManager.h"
 #include "game/match/GamePlayManager.h"
-#include "game/match/GameSettings.h"
 #include "game/match/MatchRandom.h"
+#include "game/model/GameSettings.h"
 #include "game/scenes/MenuScene.h"
 
 namespace {

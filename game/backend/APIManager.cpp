@@ -7,8 +7,8 @@
 #include "engine/log.h"
 #include "engine/platform.h"
 #include "game/backend/AuthSession.h"
-#include "game/backend/ServerStatics.h"
-#include "game/match/MatchSeams.h"
+#include "game/model/MatchSeams.h"
+#include "game/model/ServerStatics.h"
 #include "game/shell/UIManager.h"
 
 namespace game {

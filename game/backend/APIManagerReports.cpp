@@ -5,9 +5,9 @@
 #include "game/backend/APIManager.h"
 #include "game/backend/AuthSession.h"
 #include "game/backend/GuestManager.h"
-#include "game/backend/ServerStatics.h"
 #include "game/backend/UserProfileManager.h"
-#include "game/match/GamePlayManager.h"
+#include "game/model/MatchSeams.h"
+#include "game/model/ServerStatics.h"
 
 namespace game {
 
@@ -21,9 +21,12 @@ std::string UserId() {
     return UserProfileManager::ins ? UserProfileManager::ins->GetUserId() : std::string();
 }
 
+MatchReport CurrentMatch() {
+    return MatchSeams::CurrentMatch ? MatchSeams::CurrentMatch() : MatchReport{};
+}
+
 std::string Scope() {
-    GamePlayManager* gm = GamePlayManager::ins;
-    return std::to_string(static_cast<int>(gm ? gm->game : GAME::SOLO_PLAY));
+    return std::to_string(static_cast<int>(CurrentMatch().game));
 }
 
 // Each report kind has one callback, made once and shared by all its requests: the reply goes
@@ -57,9 +60,9 @@ void APIManager::MatchWin() {
     if (GuestAccepted())
         return;
     engine::debug_log("MatchWin");
-    GamePlayManager* gm = GamePlayManager::ins;
-    std::string score = gm ? gm->GetScore() : "0";
-    bool online = gm && gm->isMultiplayer();
+    MatchReport match = CurrentMatch();
+    const std::string& score = match.score;
+    bool online = match.online;
     engine::WebForm form;
     form.add_field("leader_board_type", Scope())
         .add_field("user_id", UserId())

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/match/CardData.h"
+#include "game/model/CardData.h"
 
 namespace game {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include "engine/log.h"
 
-#include "game/match/GameSettings.h"
+#include "game/model/GameSettings.h"
 #include "game/shell/UIManager.h"
 
 namespace game {

@@ -10,7 +10,7 @@
 #include "engine/object.h"
 #include "game/backend/AllCardData.h"
 #include "game/backend/ExtendedBehavior.h"
-#include "game/match/CardData.h"
+#include "game/model/CardData.h"
 
 namespace game {
 
@@ -22,6 +22,10 @@ class AllCardsManager : public ExtendedBehavior {
 
     // The template of one card face; set with the scene.
     engine::Template cardTemplate;
+    // Shows a card on a face made from cardTemplate inside the gallery's viewport; the card view
+    // belongs to the match, above this layer, so the scene that sets the template sets this too.
+    std::function<void(engine::Object& face, const CardPtr& card, engine::Object* viewport)>
+        ShowCardOnFace;
 
     // The catalogue, newest cards first. The deal replaces it by a shuffled copy of itself.
     std::vector<CardPtr> allCards;

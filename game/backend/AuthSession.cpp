@@ -4,7 +4,7 @@
 
 #include "engine/log.h"
 #include "game/backend/JsonValue.h"
-#include "game/backend/ServerStatics.h"
+#include "game/model/ServerStatics.h"
 
 namespace game {
 

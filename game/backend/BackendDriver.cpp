@@ -9,8 +9,8 @@
 #include "game/backend/AllCardsManager.h"
 #include "game/backend/CatalogueLoad.h"
 #include "game/backend/ClientBackend.h"
-#include "game/backend/ServerStatics.h"
-#include "game/match/GameSettings.h"
+#include "game/model/GameSettings.h"
+#include "game/model/ServerStatics.h"
 
 namespace game {
 

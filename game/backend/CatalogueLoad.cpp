@@ -12,8 +12,7 @@
 #include "game/backend/GuestManager.h"
 #include "game/backend/JsonValue.h"
 #include "game/backend/UserProfileManager.h"
-#include "game/match/CardDataElement.h"
-#include "game/match/GameSettings.h"
+#include "game/model/GameSettings.h"
 #include "game/shell/MessageBox.h"
 #include "game/shell/UIManager.h"
 
@@ -179,12 +178,8 @@ void AllCardsManager::AllCardsTab() {
         face->rect().scale = kFaceScale;
         face->rect().anchored_position = {kCellWidth / 2 + (i % 2) * kCellWidth,
                                           -(kRowHeight / 2 + (i / 2) * kRowHeight)};
-        if (auto* element = face->get<CardDataElement>()) {
-            element->viewport = viewport;
-            element->InitCardData(card);
-            if (engine::Image* cover = element->cardCover.get())
-                cover->color.a = 0;
-        }
+        if (ShowCardOnFace)
+            ShowCardOnFace(*face, card, viewport);
         ++i;
     }
     const int n = static_cast<int>(allCards.size());

@@ -12,7 +12,7 @@
 #include "engine/web_request.h"
 #include "game/backend/CatalogueLoad.h"
 #include "game/backend/LaunchData.h"
-#include "game/backend/ServerStatics.h"
+#include "game/model/ServerStatics.h"
 
 namespace game {
 
@@ -66,6 +66,11 @@ bool BackendSettings::LoadFromText(const std::string& text, std::string* error) 
            ReadText(*client, "operator_api", operatorApi, error) &&
            ReadText(*client, "web_site", webSite, error) &&
            ReadText(*client, "ca_file", caFile, error) &&
+           ReadText(*client, "room_url", roomUrl, error) &&
+           ReadText(*client, "room_app_id", roomAppId, error) &&
+           ReadText(*client, "chat_url", chatUrl, error) &&
+           ReadText(*client, "chat_app_id", chatAppId, error) &&
+           ReadText(*client, "app_version", appVersion, error) &&
            ReadSeconds(*client, "connect_timeout", connectTimeoutSeconds, error) &&
            ReadSeconds(*client, "low_speed_time", lowSpeedSeconds, error);
 }
@@ -85,7 +90,10 @@ void AddBackendOptions(CLI::App& app, BackendLaunch& launch) {
                    "Base address of the game backend (ends in /v1/api/)");
     app.add_option("--operator-api", launch.operatorApi,
                    "Base address of the operator's API (ends in /api/)");
-    app.add_option("--ca-file", launch.caFile, "CA bundle to verify https addresses against");
+    app.add_option("--ca-file", launch.caFile,
+                   "CA bundle to verify https and wss addresses against");
+    app.add_option("--room-url", launch.roomUrl, "Address of the room service (ws:// or wss://)");
+    app.add_option("--chat-url", launch.chatUrl, "Address of the chat service (ws:// or wss://)");
     app.add_option("--launch-data", launch.launchData,
                    "The host app's hand-off as JSON, e.g. {\"EmployeeId\":\"E1001\"} (the Android "
                    "intent extra gameInitData)");
@@ -110,13 +118,29 @@ std::unique_ptr<engine::WebClient> StartBackend(engine::Engine& engine, const Ba
         s.operatorApi = *launch.operatorApi;
     if (launch.caFile)
         s.caFile = *launch.caFile;
+    if (launch.roomUrl)
+        s.roomUrl = *launch.roomUrl;
+    if (launch.chatUrl)
+        s.chatUrl = *launch.chatUrl;
     for (const std::string* url : {&s.apiBase, &s.operatorApi}) {
         if (!IsWebAddress(*url)) {
             err << "duelvane: " << *url << " is not an http:// or https:// address\n";
             return nullptr;
         }
     }
+    for (const std::string* url : {&s.roomUrl, &s.chatUrl}) {
+        if (url->rfind("ws://", 0) != 0 && url->rfind("wss://", 0) != 0) {
+            err << "duelvane: " << *url << " is not a ws:// or wss:// address\n";
+            return nullptr;
+        }
+    }
     ServerStatics::Configure(s.apiBase, s.operatorApi, s.webSite);
+    ServerStatics::ROOM_SERVER_URL = s.roomUrl;
+    ServerStatics::ROOM_APP_ID = s.roomAppId;
+    ServerStatics::CHAT_SERVER_URL = s.chatUrl;
+    ServerStatics::CHAT_APP_ID = s.chatAppId;
+    ServerStatics::APP_VERSION = s.appVersion;
+    ServerStatics::CA_FILE = s.caFile;
     LaunchData::SetDesktop(launch.launchData, launch.launchUrl);
     if (launch.offline)
         RemoveCatalogueBackend();

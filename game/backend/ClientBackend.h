@@ -22,7 +22,12 @@ struct BackendSettings {
     std::string apiBase = "http://127.0.0.1:8480/v1/api/";   // the game backend
     std::string operatorApi = "http://127.0.0.1:8481/api/";  // the operator's API
     std::string webSite = "http://127.0.0.1:8481";           // the operator's web site
-    std::string caFile;                                      // verify https against this CA
+    std::string caFile;                                      // verify https and wss against this CA
+    std::string roomUrl = "ws://127.0.0.1:8480/rooms";       // the room service
+    std::string roomAppId = "duelvane-rooms";
+    std::string chatUrl = "ws://127.0.0.1:8480/chat";  // the chat service
+    std::string chatAppId = "duelvane-chat";
+    std::string appVersion = "v1";  // both devices of a match must speak the same
     long connectTimeoutSeconds = 10;
     long lowSpeedSeconds = 30;  // a transfer that moves nothing this long fails
 
@@ -36,6 +41,8 @@ struct BackendLaunch {
     std::optional<std::string> apiBase;      // --api-base URL
     std::optional<std::string> operatorApi;  // --operator-api URL
     std::optional<std::string> caFile;       // --ca-file FILE
+    std::optional<std::string> roomUrl;      // --room-url URL
+    std::optional<std::string> chatUrl;      // --chat-url URL
     std::optional<std::string> launchData;   // --launch-data JSON
     std::optional<std::string> launchUrl;    // --launch-url URL
     bool offline = false;                    // --offline: no backend; the catalogue file only

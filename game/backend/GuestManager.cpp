@@ -2,7 +2,7 @@
 #include "game/backend/GuestManager.h"
 
 #include "engine/store.h"
-#include "game/backend/ServerStatics.h"
+#include "game/model/ServerStatics.h"
 #include "game/shell/UIManager.h"
 
 namespace game {

@@ -8,8 +8,8 @@
 #include "engine/store.h"
 #include "game/backend/AuthSession.h"
 #include "game/backend/LaunchData.h"
-#include "game/backend/ServerStatics.h"
 #include "game/backend/UserRecords.h"
+#include "game/model/ServerStatics.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 // The addresses of the request kinds, from ServerStatics.
 #include "game/backend/RequestKinds.h"
 
-#include "game/backend/ServerStatics.h"
+#include "game/model/ServerStatics.h"
 
 namespace game {
 

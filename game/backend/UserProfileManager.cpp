@@ -8,8 +8,8 @@
 #include "engine/log.h"
 #include "engine/store.h"
 #include "game/backend/GuestManager.h"
-#include "game/backend/ServerStatics.h"
-#include "game/match/MatchSeams.h"
+#include "game/model/MatchSeams.h"
+#include "game/model/ServerStatics.h"
 
 namespace game {
 

@@ -9,8 +9,8 @@
 
 #include "engine/object.h"
 #include "engine/routine.h"
-#include "game/match/GameSettings.h"
-#include "game/match/MatchEnums.h"
+#include "game/core/MatchEnums.h"
+#include "game/model/GameSettings.h"
 
 namespace game {
 
@@ -33,27 +33,5 @@ void EnableAutoplay(engine::Engine& e);
 // The JSON line of a finished round and the final line of a match.
 std::string RoundLine(const RoundRecord& round);
 std::string FinalLine(int userCount, int opponentCount, const std::string& end);
-
-struct SoloAutoplayOptions {
-    GAME_TYPE type = GAME_TYPE::CLASSIC;
-    std::optional<std::uint64_t> seed;
-    std::string catalogue;  // a card-list reply file
-    GameSettings settings;  // the values of duelvane.toml; the catalogue replaces four of them
-    double frameSeconds = 1.0 / 60.0;
-    bool printLines = true;
-};
-
-struct SoloAutoplayResult {
-    int exitCode = 0;
-    int rounds = 0;
-    std::uint64_t frames = 0;
-    std::string result;  // "WIN", "LOSS" or "DRAW" for the user
-    std::string end;     // "cards" or "time"
-    std::string error;
-};
-
-// Plays one whole solo match in its own headless engine with fast fixed frames, printing one
-// line per round and a final line to out. The same seed gives the same match.
-SoloAutoplayResult RunSoloAutoplay(const SoloAutoplayOptions& options, std::ostream& out);
 
 }  // namespace game

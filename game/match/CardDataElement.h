@@ -10,8 +10,8 @@
 #include "engine/object.h"
 #include "engine/ui.h"
 #include "game/backend/ExtendedBehavior.h"
-#include "game/match/CardData.h"
-#include "game/match/MatchEnums.h"
+#include "game/core/MatchEnums.h"
+#include "game/model/CardData.h"
 
 namespace game {
 

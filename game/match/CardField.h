@@ -1,4 +1,4 @@
-// The component on each attribute button of a card: the value, its display text and its rule.
+// The component on each attribute button of a card: the value, and its display text.
 #pragma once
 
 #include <string>
@@ -14,9 +14,6 @@ class CardField : public engine::Behaviour {
     std::string value;
     // The text on the card that shows this attribute in its display form.
     engine::Ref<engine::Text> textElement;
-    // True when the lower value of this attribute wins. Set once per button on the card template,
-    // so the rule belongs to the attribute and is the same on every card.
-    bool isLower = false;
 };
 
 }  // namespace game

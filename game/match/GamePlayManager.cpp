@@ -9,11 +9,11 @@
 #include "game/backend/AllCardsManager.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/CardField.h"
-#include "game/match/GameSettings.h"
 #include "game/match/MatchRandom.h"
 #include "game/match/Player.h"
 #include "game/match/TimerManager.h"
 #include "game/match/WinLoseDisplay.h"
+#include "game/model/GameSettings.h"
 #include "game/shell/AudioManager.h"
 #include "game/shell/MessageBox.h"
 #include "game/shell/UIManager.h"
@@ -33,15 +33,51 @@ UIManager* UI() {
     return UIManager::ins;
 }
 
-int TopCardId(Player* p) {
-    CardDataElement* top = p ? p->GetTopCard() : nullptr;
-    return top && top->card ? top->card->CARD_ID : 0;
+Side SideOf(bool userTurn) {
+    return userTurn ? Side::User : Side::Opponent;
+}
+
+CardRecord RecordOf(const CardData& card) {
+    CardRecord r;
+    r.id = card.CARD_ID;
+    for (int i = 0; i < kAttributeCount; ++i) {
+        r.values[static_cast<std::size_t>(i)] = card.Value(i);
+    }
+    return r;
+}
+
+// The records of the cards a hand was dealt, from bottom to top; an identifier the catalogue
+// does not hold is left out, as the hand's views leave it out.
+std::vector<CardRecord> RecordsOf(const std::vector<int>& ids) {
+    std::vector<CardRecord> records;
+    AllCardsManager* catalogue = AllCardsManager::instance;
+    if (!catalogue) {
+        return records;
+    }
+    for (int id : ids) {
+        for (const CardPtr& c : catalogue->allCards) {
+            if (c && c->CARD_ID == id) {
+                records.push_back(RecordOf(*c));
+                break;
+            }
+        }
+    }
+    return records;
 }
 
 }  // namespace
 
 void GamePlayManager::on_create() {
     ins = this;
+    MatchSeams::CurrentMatch = [] {
+        MatchReport r;
+        if (GamePlayManager* gm = GamePlayManager::ins) {
+            r.game = gm->game;
+            r.score = gm->GetScore();
+            r.online = gm->isMultiplayer();
+        }
+        return r;
+    };
 }
 
 void GamePlayManager::on_start() {
@@ -75,6 +111,7 @@ void GamePlayManager::on_destroy() {
     }
     if (ins == this) {
         ins = nullptr;
+        MatchSeams::CurrentMatch = nullptr;
     }
 }
 
@@ -293,6 +330,8 @@ void GamePlayManager::SetCardByIds(const std::vector<int>& myIds, const std::vec
     engine::debug_log("SetCardByIds");
     roundNumber = 0;
     endReason.clear();
+    outcome_.reset();
+    core.Deal(RecordsOf(myIds), RecordsOf(oppoIds), SideOf(isMyTurn));
     if (myPlayer) {
         myPlayer->SetMyCard(myIds);
     }
@@ -390,6 +429,14 @@ void GamePlayManager::OnPlayerDetailReceived(const PlayerData& mine, const Playe
 
 void GamePlayManager::OnWinLoseColorReceived(RoundResult activeResult, RoundResult otherResult,
                                              int index) {
+    core.SetActive(SideOf(isMyTurn));
+    outcome_ = core.Resolve(index);
+    if (outcome_) {
+        current_.attribute = index;
+        current_.activeValue = outcome_->activeValue;
+        current_.otherValue = outcome_->otherValue;
+        current_.result = std::string(ToString(outcome_->result));
+    }
     if (Player* active = GetActivePlayer()) {
         active->SetMyWinLoseColor(activeResult, index);
     }
@@ -404,10 +451,14 @@ void GamePlayManager::OnSetTurnReceived(bool value) {
 // ---- Rounds ----
 
 void GamePlayManager::BeginRound() {
+    core.SetActive(SideOf(isMyTurn));
+    outcome_.reset();
     current_ = RoundRecord{};
     current_.userPicked = isMyTurn;
-    current_.activeCard = TopCardId(GetActivePlayer());
-    current_.otherCard = TopCardId(GetOpponentPlayer());
+    const CardRecord* active = core.Top(core.Active());
+    const CardRecord* other = core.Top(Other(core.Active()));
+    current_.activeCard = active ? active->id : 0;
+    current_.otherCard = other ? other->id : 0;
 }
 
 void GamePlayManager::FinishRound(const char* result) {
@@ -420,9 +471,8 @@ void GamePlayManager::FinishRound(const char* result) {
         current_.result = result;
     }
     current_.round = ++roundNumber;
-    current_.userCount = myPlayer ? static_cast<int>(myPlayer->playerCardsElement.size()) : 0;
-    current_.opponentCount =
-        opponentPlayer ? static_cast<int>(opponentPlayer->playerCardsElement.size()) : 0;
+    current_.userCount = core.Count(Side::User);
+    current_.opponentCount = core.Count(Side::Opponent);
     RoundRecord finished = current_;
     OnRoundFinished.invoke(finished);
 }
@@ -436,14 +486,13 @@ void GamePlayManager::CheckResult(int index) {
         return;
     }
     Player* active = GetActivePlayer();
-    CardDataElement* top = active ? active->GetTopCard() : nullptr;
-    CardField* field = top ? top->Field(index) : nullptr;
-    if (!field) {
+    core.SetActive(SideOf(isMyTurn));
+    if (!active || !core.Resolve(index)) {
         engine::log_error("CheckResult: no attribute " + std::to_string(index) +
                           " on the active player's top card");
         return;
     }
-    RoundResult result = CompareToOpponentCards(index, field->value, field->isLower);
+    RoundResult result = CompareToOpponentCards(index);
     active->SetMyWinLoseColor(result, index);
     SetOpponentWinLoseColor(GetOpponentValue(result), index);
     if (isMultiplayer() && MatchSeams::messenger) {
@@ -480,16 +529,17 @@ void GamePlayManager::CheckResult(int index) {
     });
 }
 
-RoundResult GamePlayManager::CompareToOpponentCards(int fieldIndex, const std::string& value,
-                                                    bool isLower) {
-    Player* other = GetOpponentPlayer();
-    CardDataElement* top = other ? other->GetTopCard() : nullptr;
-    CardField* field = top ? top->Field(fieldIndex) : nullptr;
-    std::string otherValue = field ? field->value : std::string();
-    engine::log(value + "  " + otherValue + "  " + (isLower ? "True" : "False"));
-    current_.activeValue = ReadTextForm(value);
-    current_.otherValue = ReadTextForm(otherValue);
-    return CompareAttribute(value, otherValue, isLower);
+RoundResult GamePlayManager::CompareToOpponentCards(int fieldIndex) {
+    outcome_ = core.Resolve(fieldIndex);
+    if (!outcome_) {
+        return RoundResult::DRAW;
+    }
+    engine::debug_log(TextForm(*outcome_->activeValue) + "  " + TextForm(*outcome_->otherValue) +
+                      "  " +
+                      (kAttributeIsLower[static_cast<std::size_t>(fieldIndex)] ? "True" : "False"));
+    current_.activeValue = outcome_->activeValue;
+    current_.otherValue = outcome_->otherValue;
+    return outcome_->result;
 }
 
 void GamePlayManager::SetOpponentWinLoseColor(RoundResult result, int index) {
@@ -515,8 +565,9 @@ void GamePlayManager::DisplayPopUP(int index) {
                                      card->FieldCaption(index) + ": " + shown);
     }
     if (ui->roundPopUPTypeText) {
-        ui->roundPopUPTypeText->set_text(field->isLower ? "STAT TYPE : LOWER WINS"
-                                                        : "STAT TYPE : HIGHER WINS");
+        ui->roundPopUPTypeText->set_text(kAttributeIsLower[static_cast<std::size_t>(index)]
+                                             ? "STAT TYPE : LOWER WINS"
+                                             : "STAT TYPE : HIGHER WINS");
     }
 }
 
@@ -543,6 +594,7 @@ void GamePlayManager::OnCardAdded() {
 
 void GamePlayManager::WinningAllTaskComplete() {
     engine::debug_log("WinningAllTaskComplete");
+    ApplyRound();
     ScoreManager();
     FinishRound("WIN");
     if (GameOverCheck()) {
@@ -580,6 +632,7 @@ void GamePlayManager::OnLoseCardAddedToOpponent() {
 void GamePlayManager::OnLoseAllTaskCompleted() {
     engine::debug_log(std::string("OnLoseAllTaskCompleted isMyTurn=") +
                       (isMyTurn ? "True" : "False"));
+    ApplyRound();
     ScoreManager();
     FinishRound("LOSS");
     if (GameOverCheck()) {
@@ -594,6 +647,11 @@ void GamePlayManager::OnLoseAllTaskCompleted() {
 
 void GamePlayManager::StartDrawProcess() {
     engine::debug_log("StartDrawProcess");
+    if (!outcome_) {
+        // A draw without a pick before it is a round that ran out of time.
+        core.SetActive(SideOf(isMyTurn));
+        outcome_ = core.Timeout();
+    }
     Player* active = GetActivePlayer();
     Player* other = GetOpponentPlayer();
     if (active) {
@@ -606,6 +664,8 @@ void GamePlayManager::StartDrawProcess() {
 
 void GamePlayManager::OnDrawAllTaskCompleted() {
     engine::debug_log("OnDrawAllTaskCompleted");
+    ApplyRound();
+    ScoreManager();
     FinishRound("DRAW");
     if (!isMultiplayer()) {
         SwitchTurn();
@@ -631,18 +691,47 @@ void GamePlayManager::SwitchTurn() {
 }
 
 void GamePlayManager::ScoreManager() {
-    for (Player* p : {myPlayer.get(), opponentPlayer.get()}) {
-        if (p) {
-            p->playerCardLeft = static_cast<std::int32_t>(p->playerCardsElement.size());
-            p->UpdateScoreUI();
-        }
+    if (myPlayer) {
+        myPlayer->playerCardLeft = core.Count(Side::User);
+        myPlayer->UpdateScoreUI();
+    }
+    if (opponentPlayer) {
+        opponentPlayer->playerCardLeft = core.Count(Side::Opponent);
+        opponentPlayer->UpdateScoreUI();
     }
 }
 
+void GamePlayManager::ApplyRound() {
+    if (!outcome_) {
+        return;
+    }
+    core.Apply(*outcome_);
+    outcome_.reset();
+    if (!TableMatchesCore()) {
+        engine::log_error("The table's hands differ from the match's hands after round " +
+                          std::to_string(roundNumber + 1));
+    }
+}
+
+bool GamePlayManager::TableMatchesCore() const {
+    auto same = [](const Player* p, const std::vector<CardRecord>& hand) {
+        if (!p || p->playerCardsElement.size() != hand.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < hand.size(); ++i) {
+            const CardDataElement* view = p->playerCardsElement[i].get();
+            if (!view || !view->card || view->card->CARD_ID != hand[i].id) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return same(myPlayer.get(), core.Hand(Side::User)) &&
+           same(opponentPlayer.get(), core.Hand(Side::Opponent));
+}
+
 bool GamePlayManager::GameOverCheck() {
-    int mine = myPlayer ? myPlayer->playerCardLeft : 0;
-    int theirs = opponentPlayer ? opponentPlayer->playerCardLeft : 0;
-    if (mine != 0 && theirs != 0) {
+    if (!core.IsOver()) {
         return false;
     }
     if (gameState == GameState::PLAY) {
@@ -655,10 +744,9 @@ bool GamePlayManager::GameOverCheck() {
 }
 
 void GamePlayManager::GameOverResult() {
-    int mine = myPlayer ? myPlayer->playerCardLeft : 0;
-    int theirs = opponentPlayer ? opponentPlayer->playerCardLeft : 0;
     WinLoseDisplay* display = UI() ? UI()->winLoseDisplay.get() : nullptr;
-    int result = mine < theirs ? 0 : (mine > theirs ? 1 : 2);
+    const RoundResult user = core.UserResult();
+    int result = user == RoundResult::LOSS ? 0 : (user == RoundResult::WIN ? 1 : 2);
     if (display) {
         display->gameResult = result;
     }
@@ -684,6 +772,8 @@ void GamePlayManager::EndMatch(const std::string& reason) {
 void GamePlayManager::OnRoundTimeFinished() {
     engine::debug_log("OnRoundTimeFinished");
     current_.result = "TIMEOUT";
+    core.SetActive(SideOf(isMyTurn));
+    outcome_ = core.Timeout();
     StartDrawProcess();
 }
 

@@ -9,8 +9,9 @@
 #include "engine/multicast.h"
 #include "engine/object.h"
 #include "game/backend/ExtendedBehavior.h"
-#include "game/match/MatchEnums.h"
-#include "game/match/MatchSeams.h"
+#include "game/core/MatchCore.h"
+#include "game/core/MatchEnums.h"
+#include "game/model/MatchSeams.h"
 
 namespace game {
 
@@ -49,6 +50,8 @@ class GamePlayManager : public ExtendedBehavior {
     // Observers: a round whose card moves have ended (not raised for a round cut short by the end
     // of the match), and the end of a match with its reason ("cards", "time" or "left").
     engine::Multicast<const RoundRecord&> OnRoundFinished;
+    // The rules of the match being played; the two Player sides show it.
+    MatchCore core;
     engine::Multicast<const std::string&> OnMatchFinished;
     int roundNumber = 0;
     std::string endReason;
@@ -81,7 +84,7 @@ class GamePlayManager : public ExtendedBehavior {
 
     // Rounds and the end of a match.
     void CheckResult(int index);
-    RoundResult CompareToOpponentCards(int fieldIndex, const std::string& value, bool isLower);
+    RoundResult CompareToOpponentCards(int fieldIndex);
     void SetOpponentWinLoseColor(RoundResult result, int index);
     void DisplayPopUP(int index);
     void StartWiningProcess();
@@ -123,6 +126,10 @@ class GamePlayManager : public ExtendedBehavior {
     void BeginRound();
     void FinishRound(const char* result);
     void EndMatch(const std::string& reason);
+    // Moves the core's cards as the round's outcome says, once its card moves have ended, and
+    // checks that the table shows the same hands.
+    void ApplyRound();
+    bool TableMatchesCore() const;
 
     engine::CallbackId roundTimeSub_ = 0;
     engine::CallbackId gameTimeSub_ = 0;
@@ -130,6 +137,7 @@ class GamePlayManager : public ExtendedBehavior {
     engine::CallbackId homeSub_ = 0;
     MatchRoom* subscribedRoom_ = nullptr;
     RoundRecord current_;
+    std::optional<RoundOutcome> outcome_;
     std::uint64_t dealCount_ = 0;
 };
 

@@ -5,7 +5,7 @@
 #include "engine/engine.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/GamePlayManager.h"
-#include "game/match/MatchApp.h"
+#include "game/match/MatchDriver.h"
 #include "game/match/MatchState.h"
 #include "game/match/Player.h"
 

@@ -15,7 +15,7 @@ namespace game {
 
 namespace {
 
-nlohmann::ordered_json Side(const Player* p) {
+nlohmann::ordered_json SideJson(const Player* p) {
     nlohmann::ordered_json side;
     nlohmann::ordered_json hand = nlohmann::ordered_json::array();
     if (p) {
@@ -56,8 +56,8 @@ void WriteMatchState(nlohmann::ordered_json& out) {
     out["isMyTurn"] = gm->isMyTurn;
     out["amountToDealCards"] = gm->amountToDealCards;
     out["round"] = gm->roundNumber;
-    out["myPlayer"] = Side(gm->myPlayer.get());
-    out["opponentPlayer"] = Side(gm->opponentPlayer.get());
+    out["myPlayer"] = SideJson(gm->myPlayer.get());
+    out["opponentPlayer"] = SideJson(gm->opponentPlayer.get());
 
     TimerManager* tm = TimerManager::ins;
     nlohmann::ordered_json timers;

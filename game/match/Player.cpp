@@ -6,8 +6,8 @@
 #include "game/backend/AllCardsManager.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/GamePlayManager.h"
-#include "game/match/GameSettings.h"
 #include "game/match/MatchRandom.h"
+#include "game/model/GameSettings.h"
 #include "game/shell/AudioManager.h"
 #include "game/shell/UIManager.h"
 

@@ -13,9 +13,9 @@
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "game/backend/ExtendedBehavior.h"
-#include "game/match/CardData.h"
-#include "game/match/MatchEnums.h"
-#include "game/match/MatchSeams.h"
+#include "game/core/MatchEnums.h"
+#include "game/model/CardData.h"
+#include "game/model/MatchSeams.h"
 
 namespace game {
 

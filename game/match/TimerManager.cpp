@@ -5,7 +5,7 @@
 
 #include "engine/engine.h"
 #include "game/match/GamePlayManager.h"
-#include "game/match/GameSettings.h"
+#include "game/model/GameSettings.h"
 
 namespace game {
 

@@ -7,7 +7,7 @@
 #include "engine/multicast.h"
 #include "engine/object.h"
 #include "engine/ui.h"
-#include "game/match/MatchSeams.h"
+#include "game/model/MatchSeams.h"
 
 namespace game {
 

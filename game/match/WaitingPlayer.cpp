@@ -6,8 +6,8 @@
 
 #include "engine/engine.h"
 #include "game/match/GamePlayManager.h"
-#include "game/match/GameSettings.h"
-#include "game/match/MatchSeams.h"
+#include "game/model/GameSettings.h"
+#include "game/model/MatchSeams.h"
 #include "game/shell/MessageBox.h"
 
 namespace game {

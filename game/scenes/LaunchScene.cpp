@@ -66,9 +66,4 @@ void RegisterLaunchScene() {
         engine::register_scene("LaunchScene", BuildLaunchScene);
 }
 
-namespace {
-// The client links the game whole, so this registration makes the launch scene its first scene.
-const bool kRegistered = (RegisterLaunchScene(), true);
-}  // namespace
-
 }  // namespace game

@@ -6,7 +6,6 @@
 #include "engine/decor.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "game/match/CardData.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/CardField.h"
 #include "game/match/GamePlayManager.h"
@@ -14,44 +13,13 @@
 #include "game/match/TimerManager.h"
 #include "game/match/WaitingPlayer.h"
 #include "game/match/WinLoseDisplay.h"
-#include "game/scenes/LookKit.h"
+#include "game/model/CardData.h"
+#include "game/shell/LookKit.h"
 #include "game/shell/MessageBox.h"
+#include "game/shell/Palette.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
-
-namespace look {
-engine::Color Navy() {
-    return engine::Color::rgba8(0x0F, 0x1B, 0x2D);
-}
-engine::Color Surface() {
-    return engine::Color::rgba8(0x18, 0x2A, 0x44);
-}
-engine::Color Teal() {
-    return engine::Color::rgba8(0x19, 0xC3, 0xB1);
-}
-engine::Color Gold() {
-    return engine::Color::rgba8(0xFF, 0xC0, 0x4C);
-}
-engine::Color Ink() {
-    return engine::Color::rgba8(0x0F, 0x1B, 0x2D);
-}
-engine::Color Plate() {
-    return engine::Color::rgba8(0xEE, 0xF3, 0xF8);
-}
-engine::Color WinGreen() {
-    return engine::Color::rgba8(0x2E, 0xB8, 0x72);
-}
-engine::Color LossRed() {
-    return engine::Color::rgba8(0xE5, 0x48, 0x4D);
-}
-engine::Color DrawAmber() {
-    return engine::Color::rgba8(0xF2, 0xA9, 0x3B);
-}
-engine::Color TextSecondary() {
-    return engine::Color::rgba8(0xA9, 0xB7, 0xCB);
-}
-}  // namespace look
 
 namespace {
 
@@ -169,23 +137,6 @@ engine::Object* CardContainer(engine::Object* parent, const std::string& name, f
 
 }  // namespace
 
-void PlaceTopLeft(engine::Object* o, float left, float top, float width, float height) {
-    engine::RectTransform& r = o->rect();
-    r.anchor_min = r.anchor_max = {0, 1};
-    r.pivot = {0.5f, 0.5f};
-    r.anchored_position = {left + width * 0.5f, -(top + height * 0.5f)};
-    r.size_delta = {width, height};
-}
-
-void Stretch(engine::Object* o) {
-    engine::RectTransform& r = o->rect();
-    r.anchor_min = {0, 0};
-    r.anchor_max = {1, 1};
-    r.pivot = {0.5f, 0.5f};
-    r.anchored_position = {0, 0};
-    r.size_delta = {0, 0};
-}
-
 engine::Template CardTemplate() {
     return [](engine::Object* parent) {
         engine::Object* view = Node(parent, "Card");
@@ -233,7 +184,6 @@ engine::Template CardTemplate() {
             kit::Gradient(row, kit::Hex("#F1F5F9"), kit::Hex("#F1F5F9"));
             auto* button = row->add<engine::Button>();
             auto* field = row->add<CardField>();
-            field->isLower = kAttributeIsLower[i];
             engine::Object* icon = Node(row, "Icon");
             PlaceTopLeft(icon, 20, 24, 72, 72);
             AddImage(icon, engine::Color::rgba8(0xDD, 0xF5, 0xF2), 18);

@@ -8,8 +8,9 @@
 #include "engine/ui.h"
 #include "engine/video.h"
 #include "game/backend/AllCardsManager.h"
+#include "game/match/CardDataElement.h"
 #include "game/match/GamePlayManager.h"
-#include "game/match/GameSettings.h"
+#include "game/model/GameSettings.h"
 #include "game/scenes/BackendMenu.h"
 #include "game/scenes/MatchTable.h"
 #include "game/scenes/MenuScreens.h"
@@ -32,6 +33,15 @@ void BuildMenuScene(engine::Engine& e) {
         engine::Object* catalogue = e.create("AllCardsManager");
         auto* cards = catalogue->add<AllCardsManager>();
         cards->cardTemplate = CardTemplate();
+        cards->ShowCardOnFace = [](engine::Object& face, const CardPtr& card,
+                                   engine::Object* viewport) {
+            if (auto* element = face.get<CardDataElement>()) {
+                element->viewport = viewport;
+                element->InitCardData(card);
+                if (engine::Image* cover = element->cardCover.get())
+                    cover->color.a = 0;
+            }
+        };
     }
     if (MessageBox::Ins() == nullptr) {
         BuildMessageBox(e);
@@ -56,6 +66,14 @@ void BuildMenuScene(engine::Engine& e) {
     // The scene is built in one build scope, so UIManager's creation, which gives every button
     // its click sound, runs after all the buttons below exist.
     UIManager& ui = *managers->add<UIManager>();
+    ui.LoadCatalogue = [] {
+        if (AllCardsManager::instance) {
+            AllCardsManager::instance->LoadAllCard();
+        }
+    };
+    ui.IsMatchInPlay = [] {
+        return GamePlayManager::ins && GamePlayManager::ins->gameState == GameState::PLAY;
+    };
 
     BuildMenuScreens(canvas, ui);
 

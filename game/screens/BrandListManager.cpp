@@ -5,7 +5,7 @@
 #include "engine/json_record.h"
 #include "engine/log.h"
 #include "game/backend/APIManager.h"
-#include "game/match/MatchSeams.h"
+#include "game/model/MatchSeams.h"
 #include "game/screens/StandingsRecords.h"
 #include "game/screens/StandingsRules.h"
 #include "game/shell/UIManager.h"

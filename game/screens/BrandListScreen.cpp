@@ -3,10 +3,10 @@
 
 #include "engine/decor.h"
 #include "engine/engine.h"
-#include "game/scenes/MatchTable.h"
 #include "game/screens/BrandItem.h"
 #include "game/screens/BrandListManager.h"
 #include "game/screens/StandingsLook.h"
+#include "game/shell/Palette.h"
 #include "game/shell/UIManager.h"
 
 namespace game {

@@ -3,10 +3,10 @@
 
 #include "engine/decor.h"
 #include "engine/engine.h"
-#include "game/scenes/MatchTable.h"
 #include "game/screens/LeaderBoardManager.h"
 #include "game/screens/PlayerValue.h"
 #include "game/screens/StandingsLook.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 

@@ -3,13 +3,13 @@
 
 #include "engine/decor.h"
 #include "engine/engine.h"
-#include "game/scenes/MatchTable.h"
 #include "game/screens/ArchiveManager.h"
 #include "game/screens/LeagueElementArchive.h"
 #include "game/screens/LeagueManager.h"
 #include "game/screens/ListStack.h"
 #include "game/screens/PlayerLeagueItem.h"
 #include "game/screens/StandingsLook.h"
+#include "game/shell/Palette.h"
 #include "game/shell/UIManager.h"
 
 namespace game {

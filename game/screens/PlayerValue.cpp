@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "game/backend/ServerStatics.h"
+#include "game/model/ServerStatics.h"
 #include "game/screens/StandingsLook.h"
 
 namespace game {

@@ -3,9 +3,9 @@
 
 #include "engine/decor.h"
 #include "engine/engine.h"
-#include "game/backend/ServerStatics.h"
-#include "game/scenes/MatchTable.h"
+#include "game/model/ServerStatics.h"
 #include "game/screens/ListStack.h"
+#include "game/shell/Palette.h"
 #include "game/shell/Scroll.h"
 
 namespace game::standings_look {

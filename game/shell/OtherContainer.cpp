@@ -5,7 +5,7 @@
 #include "engine/platform.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
-#include "game/backend/ServerStatics.h"
+#include "game/model/ServerStatics.h"
 
 namespace game {
 

@@ -4,9 +4,7 @@
 #include "engine/engine.h"
 #include "engine/store.h"
 #include "engine/tween.h"
-#include "game/backend/AllCardsManager.h"
-#include "game/backend/ServerStatics.h"
-#include "game/match/GamePlayManager.h"
+#include "game/model/ServerStatics.h"
 #include "game/shell/AudioManager.h"
 
 namespace game {
@@ -23,8 +21,8 @@ void UIManager::on_create() {
 
 void UIManager::on_start() {
     engine().set_target_frame_rate(-1);
-    if (AllCardsManager::instance) {
-        AllCardsManager::instance->LoadAllCard();
+    if (LoadCatalogue) {
+        LoadCatalogue();
     }
     if (engine::Button* b = bottomPanelButton.get()) {
         b->on_click.add([this] { ShowBottomPanel(); });
@@ -71,11 +69,11 @@ engine::Routine UIManager::ExitRoutine() {
           invitePlayerContainer, leagueContainer}) {
         Set(c, false);
     }
-    if (GamePlayManager::ins && GamePlayManager::ins->gameState == GameState::PLAY) {
+    if (IsMatchInPlay && IsMatchInPlay()) {
         ShowHideLoading(true);
         co_await engine::WaitSeconds(1);
-        if (AllCardsManager::instance) {
-            AllCardsManager::instance->LoadAllCard();
+        if (LoadCatalogue) {
+            LoadCatalogue();
         } else {
             Set(mainContainer, true);
             ShowHideLoading(false);

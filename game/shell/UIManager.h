@@ -1,6 +1,8 @@
 // The one place that knows every screen container of the menu scene and shows or hides them.
 #pragma once
 
+#include <functional>
+
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/ui.h"
@@ -12,6 +14,11 @@ class WinLoseDisplay;
 class UIManager : public engine::Behaviour {
   public:
     static UIManager* ins;
+
+    // The screens sit below the catalogue and the match, so the scene that builds them gives
+    // these two hooks: loading the card catalogue, and whether a match is being played.
+    std::function<void()> LoadCatalogue;
+    std::function<bool()> IsMatchInPlay;
 
     engine::Ref<WinLoseDisplay> winLoseDisplay;
     engine::Ref<engine::Button> bottomPanelButton;

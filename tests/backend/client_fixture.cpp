@@ -6,7 +6,7 @@
 #include "game/backend/AuthSession.h"
 #include "game/backend/CatalogueLoad.h"
 #include "game/backend/LaunchData.h"
-#include "game/backend/ServerStatics.h"
+#include "game/model/ServerStatics.h"
 #include "game/scenes/LaunchScene.h"
 #include "game/shell/UIManager.h"
 #include "test_pictures.h"

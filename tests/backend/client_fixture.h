@@ -10,7 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/web_request.h"
-#include "game/match/GameSettings.h"
+#include "game/model/GameSettings.h"
 
 namespace backendtest {
 

@@ -13,7 +13,7 @@
 #include "fault_http_server.h"
 #include "game/backend/APIManager.h"
 #include "game/backend/AuthSession.h"
-#include "game/backend/ServerStatics.h"
+#include "game/model/ServerStatics.h"
 #include "game/shell/UIManager.h"
 #include "test_pictures.h"
 

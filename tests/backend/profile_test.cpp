@@ -4,8 +4,8 @@
 #include "engine/engine.h"
 #include "engine/store.h"
 #include "game/backend/OpenOtherApp.h"
-#include "game/backend/ServerStatics.h"
 #include "game/backend/UserProfileManager.h"
+#include "game/model/ServerStatics.h"
 
 namespace {
 

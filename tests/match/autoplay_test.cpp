@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "game/match/AutoPlay.h"
+#include "game/scenes/SoloAutoplay.h"
 
 namespace game {
 namespace {

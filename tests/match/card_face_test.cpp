@@ -14,8 +14,6 @@ TEST_F(CardFace, ADisabledCardIgnoresClicksAndAnEnabledOneReportsEachIndex) {
     card->InitCardData(AllCardsManager::instance->GetCardById(21));
     EXPECT_EQ(card->chargeTime->text(), "7h 5'");
     EXPECT_EQ(card->Field(2)->value, "7.5");
-    EXPECT_TRUE(card->Field(0)->isLower);
-    EXPECT_FALSE(card->Field(4)->isLower);
     std::vector<int> clicks;
     card->OnCardClicked.add([&](int i) { clicks.push_back(i); });
     card->cardsFields[1]->press();

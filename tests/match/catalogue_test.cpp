@@ -4,7 +4,7 @@
 #include <set>
 
 #include "game/backend/AllCardsManager.h"
-#include "game/match/GameSettings.h"
+#include "game/model/GameSettings.h"
 
 namespace game {
 namespace {

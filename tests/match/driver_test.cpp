@@ -2,7 +2,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/driver.h"
-#include "game/match/MatchApp.h"
+#include "game/match/MatchDriver.h"
+#include "game/scenes/MatchApp.h"
 #include "match_fixture.h"
 
 namespace game::testing {

@@ -9,7 +9,7 @@
 #include "engine/log.h"
 #include "game/backend/APIManager.h"
 #include "game/backend/AuthSession.h"
-#include "game/backend/ServerStatics.h"
+#include "game/model/ServerStatics.h"
 #include "game/shell/UIManager.h"
 #include "http_client.h"
 

@@ -9,7 +9,7 @@
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "engine/video.h"
-#include "game/match/GameSettings.h"
+#include "game/model/GameSettings.h"
 #include "game/scenes/MenuScene.h"
 #include "game/shell/SplashScreen.h"
 #include "game/shell/TabManager.h"

@@ -23,9 +23,6 @@ struct MatchLaunch {
 // The card-list reply that ships with the game, or empty if it cannot be found.
 std::string DefaultCatalogue();
 
-// Adds the driver's match commands: state, pick, SetGame and SetGameType.
-void RegisterMatchDriverCommands();
-
 // Before the first scene: reads the [match] settings and registers the menu scene. False with
 // a message on err when the settings file is broken.
 bool PrepareMatch(const MatchLaunch& launch, std::ostream& err);

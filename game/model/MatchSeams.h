@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/multicast.h"
-#include "game/match/MatchEnums.h"
+#include "game/core/MatchEnums.h"
 
 namespace game {
 
@@ -64,6 +64,13 @@ class MatchMessenger {
     virtual void Send_SetTurn(bool value) = 0;
 };
 
+// What a match report names: the match's scope, the points a win is worth and whether it is online.
+struct MatchReport {
+    GAME game = GAME::SOLO_PLAY;
+    std::string score = "0";
+    bool online = false;
+};
+
 // Where the match finds the parts it calls. Every hook may stay empty: an empty report sends
 // nothing (as in guest mode), an empty user name reads "Player".
 struct MatchSeams {
@@ -75,6 +82,8 @@ struct MatchSeams {
     // The backend's match reports (sent by the backend client; nothing is sent for a guest).
     static std::function<void()> MatchStart;
     static std::function<void()> MatchWin;
+    // The match controller: what the reports of the current match name.
+    static std::function<MatchReport()> CurrentMatch;
     // The user profile: the display name and the short name used in invitations.
     static std::function<std::string()> GetUserName;
     static std::function<std::string()> GetUserNameSimple;

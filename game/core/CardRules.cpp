@@ -1,29 +1,10 @@
-// Text forms and display forms of card attributes.
-#include "game/match/CardData.h"
+// Text forms and display forms of card attributes, and the comparison that decides a round.
+#include "game/core/CardRules.h"
 
 #include <charconv>
 #include <cstdio>
 
 namespace game {
-
-float CardData::Value(int index) const {
-    switch (index) {
-        case game::PRICE:
-            return PRICE;
-        case game::MAX_RANGE:
-            return MAX_RANGE;
-        case game::CHARGE_TIME:
-            return CHARGE_TIME;
-        case game::BATTERY_CAPACITY:
-            return BATTERY_CAPACITY;
-        case game::POWER:
-            return POWER;
-        case game::BOOT_CAPACITY:
-            return BOOT_CAPACITY;
-        default:
-            return 0;
-    }
-}
 
 std::string TextForm(float value) {
     // %g never uses the locale's group separators; the C locale keeps "." as the decimal point.
@@ -78,8 +59,12 @@ std::string DisplayForm(int index, std::string_view textForm) {
 
 RoundResult CompareAttribute(std::string_view activeValue, std::string_view otherValue,
                              bool isLower) {
-    float a = ReadTextForm(activeValue);
-    float b = ReadTextForm(otherValue);
+    return CompareValues(ReadTextForm(activeValue), ReadTextForm(otherValue), isLower);
+}
+
+RoundResult CompareValues(float activeValue, float otherValue, bool isLower) {
+    float a = ReadTextForm(TextForm(activeValue));
+    float b = ReadTextForm(TextForm(otherValue));
     if (a == b) {
         return RoundResult::DRAW;
     }

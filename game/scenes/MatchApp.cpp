@@ -1,5 +1,5 @@
 // The match's part of the client's start-up.
-#include "game/match/MatchApp.h"
+#include "game/scenes/MatchApp.h"
 
 #include <filesystem>
 #include <ostream>
@@ -7,9 +7,12 @@
 #include "engine/engine.h"
 #include "game/backend/AllCardsManager.h"
 #include "game/match/AutoPlay.h"
-#include "game/match/GameSettings.h"
+#include "game/match/MatchDriver.h"
 #include "game/match/MatchRandom.h"
+#include "game/model/GameSettings.h"
+#include "game/scenes/LaunchScene.h"
 #include "game/scenes/MenuScene.h"
+#include "game/scenes/SoloAutoplay.h"
 
 namespace game {
 
@@ -47,6 +50,7 @@ bool PrepareMatch(const MatchLaunch& launch, std::ostream& err) {
     if (launch.seed) {
         SeedMatchRandom(*launch.seed);
     }
+    RegisterLaunchScene();
     RegisterMenuScene();
     RegisterMatchDriverCommands();
     return true;

@@ -1,5 +1,5 @@
 // Text names of the match enumerations.
-#include "game/match/MatchEnums.h"
+#include "game/core/MatchEnums.h"
 
 namespace game {
 

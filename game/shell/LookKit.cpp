@@ -1,9 +1,9 @@
 // The menu's look builders.
-#include "game/scenes/LookKit.h"
+#include "game/shell/LookKit.h"
 
 #include "engine/decor.h"
 #include "engine/engine.h"
-#include "game/scenes/MatchTable.h"
+#include "game/shell/Palette.h"
 
 namespace game::kit {
 

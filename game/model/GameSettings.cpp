@@ -1,5 +1,5 @@
 // Reading the match settings from the [match] table of duelvane.toml.
-#include "game/match/GameSettings.h"
+#include "game/model/GameSettings.h"
 
 #include <toml++/toml.h>
 #include <fstream>

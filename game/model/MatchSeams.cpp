@@ -1,5 +1,5 @@
 // The default, empty seams of a match.
-#include "game/match/MatchSeams.h"
+#include "game/model/MatchSeams.h"
 
 namespace game {
 
@@ -7,6 +7,7 @@ MatchRoom* MatchSeams::room = nullptr;
 MatchMessenger* MatchSeams::messenger = nullptr;
 std::function<void()> MatchSeams::MatchStart;
 std::function<void()> MatchSeams::MatchWin;
+std::function<MatchReport()> MatchSeams::CurrentMatch;
 std::function<std::string()> MatchSeams::GetUserName;
 std::function<std::string()> MatchSeams::GetUserNameSimple;
 std::function<void(const std::string&, const std::string&)> MatchSeams::SendInvitation;
@@ -28,6 +29,7 @@ void MatchSeams::Reset() {
     messenger = nullptr;
     MatchStart = nullptr;
     MatchWin = nullptr;
+    CurrentMatch = nullptr;
     GetUserName = nullptr;
     GetUserNameSimple = nullptr;
     SendInvitation = nullptr;

@@ -1,14 +1,11 @@
-// One car card of the catalogue and the six attributes it carries, in their fixed order.
+// The six attributes of a card, the rule of each, and the text and display forms of their values.
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "engine/ui.h"
-#include "game/match/MatchEnums.h"
+#include "game/core/MatchEnums.h"
 
 namespace game {
 
@@ -21,31 +18,6 @@ inline constexpr int BATTERY_CAPACITY = 3;
 inline constexpr int POWER = 4;
 inline constexpr int BOOT_CAPACITY = 5;
 inline constexpr int kAttributeCount = 6;
-
-// A picture of a card: the address it is downloaded from, and the picture once it is in.
-struct CardPicture {
-    std::string address;
-    engine::PictureRef picture;
-};
-
-struct CardData {
-    std::string CARD_NAME;
-    std::int32_t CARD_ID = 0;
-    CardPicture CARD_SPRITE;
-    CardPicture CARD_LOGO;
-    float PRICE = 0;
-    float MAX_RANGE = 0;
-    float CHARGE_TIME = 0;
-    float BATTERY_CAPACITY = 0;
-    float POWER = 0;
-    float BOOT_CAPACITY = 0;
-
-    // The attribute of the given index; 0 for an index outside 0 to 5.
-    float Value(int index) const;
-};
-
-// The catalogue owns its cards; hands and card views share the same records.
-using CardPtr = std::shared_ptr<CardData>;
 
 // The caption of each attribute's button, which the round pop-up quotes.
 inline constexpr std::array<std::string_view, kAttributeCount> kAttributeCaptions = {
@@ -74,5 +46,9 @@ std::string DisplayForm(int index, std::string_view textForm);
 // its text form; equal values draw whatever the rule, otherwise the rule says which side wins.
 RoundResult CompareAttribute(std::string_view activeValue, std::string_view otherValue,
                              bool isLower);
+
+// The same comparison on the values themselves: each is first rounded through its text form, so
+// a round decides exactly as it would on the values the two cards show.
+RoundResult CompareValues(float activeValue, float otherValue, bool isLower);
 
 }  // namespace game

@@ -37,6 +37,16 @@ struct ServerStatics {
 
     // Sets the three addresses; a base without its closing "/" gets one.
     static void Configure(std::string apiBase, std::string operatorApiBase, std::string webSite);
+
+    // The room and chat services (settings too): their ws:// or wss:// addresses, application
+    // identifiers, the version both devices of a match must speak, and the certificate
+    // authorities that wss:// is verified against (empty: the system's bundle).
+    static std::string ROOM_SERVER_URL;
+    static std::string ROOM_APP_ID;
+    static std::string CHAT_SERVER_URL;
+    static std::string CHAT_APP_ID;
+    static std::string APP_VERSION;
+    static std::string CA_FILE;
 };
 
 }  // namespace game

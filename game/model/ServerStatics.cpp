@@ -1,5 +1,5 @@
 // The values of ServerStatics. The defaults point at the local services that scripts/run starts.
-#include "game/backend/ServerStatics.h"
+#include "game/model/ServerStatics.h"
 
 namespace game {
 
@@ -33,6 +33,13 @@ std::string WithSlash(std::string base) {
     return base;
 }
 }  // namespace
+
+std::string ServerStatics::ROOM_SERVER_URL = "ws://127.0.0.1:8480/rooms";
+std::string ServerStatics::ROOM_APP_ID = "duelvane-rooms";
+std::string ServerStatics::CHAT_SERVER_URL = "ws://127.0.0.1:8480/chat";
+std::string ServerStatics::CHAT_APP_ID = "duelvane-chat";
+std::string ServerStatics::APP_VERSION = "v1";
+std::string ServerStatics::CA_FILE;
 
 void ServerStatics::Configure(std::string apiBase, std::string operatorApiBase,
                               std::string webSite) {

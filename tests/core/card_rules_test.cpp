@@ -1,8 +1,8 @@
-// The card model: text and display forms, the comparison rule, the enumerations' names.
+// The card rules: text and display forms, the comparison rule, the enumerations' names.
 #include <gtest/gtest.h>
 
-#include "game/match/CardData.h"
-#include "game/match/MatchEnums.h"
+#include "game/core/CardRules.h"
+#include "game/core/MatchEnums.h"
 
 namespace game {
 namespace {

@@ -1,0 +1,31 @@
+# Fails when a file of a game folder includes a header of a folder above it in LAYERS (or of a
+# game folder that is not a layer), and prints every such include with its file and line.
+# cmake -DGAME_DIR=<game> "-DLAYERS=core;model;..." -P check_layers.cmake
+set(faults "")
+set(rank 0)
+foreach(layer ${LAYERS})
+  set(rank_${layer} ${rank})
+  math(EXPR rank "${rank} + 1")
+endforeach()
+foreach(layer ${LAYERS})
+  file(GLOB files ${GAME_DIR}/${layer}/*.h ${GAME_DIR}/${layer}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"game/")
+    foreach(line ${lines})
+      string(REGEX MATCH "\"game/([^/\"]+)/" _ "${line}")
+      set(target ${CMAKE_MATCH_1})
+      if(NOT DEFINED rank_${target})
+        list(APPEND faults "${f}: ${line} (game/${target} is not a layer)")
+      elseif(rank_${target} GREATER rank_${layer})
+        list(APPEND faults "${f}: ${line} (${layer} is below ${target})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "Includes that point up the game's layers "
+                      "(core, model, shell, backend, match, online, screens, scenes):\n  ${text}\n"
+                      "Move the shared piece down a layer, or hand the call in through a hook.")
+endif()
+message(STATUS "game/ includes point only downward")
