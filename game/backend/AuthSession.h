@@ -21,6 +21,9 @@ class AuthSession {
     bool CanSignIn() const { return !employeeId_.empty(); }
 
     bool HasToken() const { return !token_.empty(); }
+    // The token itself, for the room and chat services' connect (which take it from the client
+    // and the user id from it); never to be logged or stored.
+    const std::string& Token() const { return token_; }
     // The header every game-backend request carries while signed in; nothing when not.
     std::vector<engine::WebHeader> Headers() const;
 

@@ -401,58 +401,13 @@ void GamePlayManager::SetTurn(bool _value) {
     BeginRound();
 }
 
-void GamePlayManager::OnCardIdsReceived(const std::vector<int>& senderIds,
-                                        const std::vector<int>& senderOppoIds, int gameValue,
-                                        int gameTypeValue) {
-    if (opponentPlayer) {
-        opponentPlayer->isBotPlayer = false;
-    }
-    SubscribeRoom();
-    game = static_cast<GAME>(gameValue);
-    game_type = static_cast<GAME_TYPE>(gameTypeValue);
-    if (game_type == GAME_TYPE::MINI) {
-        score = Settings().miniWinScore;
-    } else if (game_type == GAME_TYPE::CLASSIC) {
-        score = Settings().clasicWinScore;
-    }
-    SetCardByIds(senderOppoIds, senderIds);
-}
-
-void GamePlayManager::OnPlayerDetailReceived(const PlayerData& mine, const PlayerData& theirs) {
-    if (myPlayer) {
-        myPlayer->SetPlayerDetail(mine);
-    }
-    if (opponentPlayer) {
-        opponentPlayer->SetPlayerDetail(theirs);
-    }
-}
-
-void GamePlayManager::OnWinLoseColorReceived(RoundResult activeResult, RoundResult otherResult,
-                                             int index) {
-    core.SetActive(SideOf(isMyTurn));
-    outcome_ = core.Resolve(index);
-    if (outcome_) {
-        current_.attribute = index;
-        current_.activeValue = outcome_->activeValue;
-        current_.otherValue = outcome_->otherValue;
-        current_.result = std::string(ToString(outcome_->result));
-    }
-    if (Player* active = GetActivePlayer()) {
-        active->SetMyWinLoseColor(activeResult, index);
-    }
-    SetOpponentWinLoseColor(otherResult, index);
-}
-
-void GamePlayManager::OnSetTurnReceived(bool value) {
-    isMyTurn = value;
-    SetTurn(value);
-}
-
 // ---- Rounds ----
 
 void GamePlayManager::BeginRound() {
     core.SetActive(SideOf(isMyTurn));
     outcome_.reset();
+    roundOpen_ = true;
+    remote_ = RemoteRound{};
     current_ = RoundRecord{};
     current_.userPicked = isMyTurn;
     const CardRecord* active = core.Top(core.Active());
@@ -482,7 +437,9 @@ void GamePlayManager::CheckResult(int index) {
     if (TimerManager::ins) {
         TimerManager::ins->StopTimer();
     }
-    if (gameState != GameState::PLAY) {
+    // One decision per round, taken by the active device alone: a second pick, a pick after
+    // the round ran out, or online a pick for the other device's turn, changes nothing.
+    if (gameState != GameState::PLAY || !roundOpen_ || (isMultiplayer() && !isMyTurn)) {
         return;
     }
     Player* active = GetActivePlayer();
@@ -493,6 +450,7 @@ void GamePlayManager::CheckResult(int index) {
         return;
     }
     RoundResult result = CompareToOpponentCards(index);
+    roundOpen_ = false;
     active->SetMyWinLoseColor(result, index);
     SetOpponentWinLoseColor(GetOpponentValue(result), index);
     if (isMultiplayer() && MatchSeams::messenger) {
@@ -573,6 +531,7 @@ void GamePlayManager::DisplayPopUP(int index) {
 
 void GamePlayManager::StartWiningProcess() {
     engine::debug_log("StartWiningProcess");
+    StartMoves(RoundResult::WIN);
     if (Player* other = GetOpponentPlayer()) {
         other->LossCard([this](CardDataElement* card) { OnReciveOppnetLossCard(card); });
     }
@@ -600,16 +559,17 @@ void GamePlayManager::WinningAllTaskComplete() {
     if (GameOverCheck()) {
         return;
     }
-    if (!isMultiplayer()) {
+    if (!isMultiplayer() || isMyTurn) {
         SetTurn(isMyTurn);
-    } else {
-        // Online, only the active device resolves rounds and so reaches this point.
-        SetTurn(true);
+    } else if (gameState == GameState::PLAY) {
+        // Online the winner's device alone starts the next turn; this one waits for its pick.
+        BeginRound();
     }
 }
 
 void GamePlayManager::StartLosingProcess() {
     engine::debug_log("StartLosingProcess");
+    StartMoves(RoundResult::LOSS);
     if (Player* active = GetActivePlayer()) {
         active->LossCard([this](CardDataElement* card) { OnReciveMyLossCard(card); });
     }
@@ -640,7 +600,8 @@ void GamePlayManager::OnLoseAllTaskCompleted() {
     }
     if (!isMultiplayer()) {
         SwitchTurn();
-    } else if (!isMyTurn && MatchSeams::messenger) {
+    } else if (!isMyTurn && gameState == GameState::PLAY && MatchSeams::messenger) {
+        awaitingSetTurn_ = true;
         MatchSeams::messenger->Send_SwitchTurn();
     }
 }
@@ -652,6 +613,7 @@ void GamePlayManager::StartDrawProcess() {
         core.SetActive(SideOf(isMyTurn));
         outcome_ = core.Timeout();
     }
+    StartMoves(RoundResult::DRAW);
     Player* active = GetActivePlayer();
     Player* other = GetOpponentPlayer();
     if (active) {
@@ -669,7 +631,8 @@ void GamePlayManager::OnDrawAllTaskCompleted() {
     FinishRound("DRAW");
     if (!isMultiplayer()) {
         SwitchTurn();
-    } else if (!isMyTurn && MatchSeams::messenger) {
+    } else if (!isMyTurn && gameState == GameState::PLAY && MatchSeams::messenger) {
+        awaitingSetTurn_ = true;
         MatchSeams::messenger->Send_SwitchTurn();
     }
 }
@@ -701,7 +664,14 @@ void GamePlayManager::ScoreManager() {
     }
 }
 
+void GamePlayManager::StartMoves(RoundResult activeResult) {
+    movesRunning_ = true;
+    // After the active player's loss or draw the other device passes the turn back.
+    awaitingSwitchTurn_ = isMultiplayer() && isMyTurn && activeResult != RoundResult::WIN;
+}
+
 void GamePlayManager::ApplyRound() {
+    movesRunning_ = false;
     if (!outcome_) {
         return;
     }
@@ -771,16 +741,48 @@ void GamePlayManager::EndMatch(const std::string& reason) {
 
 void GamePlayManager::OnRoundTimeFinished() {
     engine::debug_log("OnRoundTimeFinished");
+    if (gameState != GameState::PLAY || !roundOpen_) {
+        return;
+    }
+    // Online the active device alone decides that its round ran out, and tells the other; the
+    // other shows 0:00 until then, so a pick in the last instant cannot split the two tables.
+    if (isMultiplayer() && !isMyTurn) {
+        return;
+    }
+    roundOpen_ = false;
     current_.result = "TIMEOUT";
     core.SetActive(SideOf(isMyTurn));
     outcome_ = core.Timeout();
     StartDrawProcess();
+    if (isMultiplayer() && MatchSeams::messenger) {
+        MatchSeams::messenger->Send_DrawProcess();
+    }
 }
 
 void GamePlayManager::OnGameTimeFinished() {
     if (gameState != GameState::PLAY) {
         return;
     }
+    if (isMultiplayer() && MatchSeams::room) {
+        // Online the device whose player has the turn ends the match and publishes its counts,
+        // so that a round in flight is counted alike on both tables.
+        if (!isMyTurn) {
+            waitingForEnd_ = true;
+            roundOpen_ = false;
+            return;
+        }
+        roundOpen_ = false;
+        if (outcome_) {
+            ApplyRound();
+            ScoreManager();
+        }
+        const double counts = core.Count(Side::User) * 1000.0 + core.Count(Side::Opponent);
+        MatchSeams::room->SetRoomProperties({{MatchEndProp, counts}});
+    }
+    EndOnTime();
+}
+
+void GamePlayManager::EndOnTime() {
     gameState = GameState::GAME_OVER;
     stop_all_routines();
     endReason = "time";
@@ -824,12 +826,9 @@ void GamePlayManager::OnPlayerLeft(int playerCount) {
         afterNotice();
         return;
     }
+    // The notice has no buttons and closes itself; the result screen that follows leads home.
+    // No handler is left on the box's OK, where the next box's OK would run it.
     box->Show("Opponent Player left the game.", MsgType::NONE, 1.5f, afterNotice);
-    // The box of this notice has no OK button; the handler waits for the OK button of a later
-    // box, as the leaving flow expects, and removes itself when it runs.
-    box->setOkText("Home");
-    box->OnOkClicked.remove(homeSub_);
-    homeSub_ = box->OnOkClicked.add([this] { OnHomeBtnClicked(); });
 }
 
 void GamePlayManager::OnHomeBtnClicked() {
@@ -851,6 +850,10 @@ void GamePlayManager::OnExitGame() {
         UI()->OnExitGame();
     }
     if (isMultiplayer()) {
+        // Leaving ends the match here and now: no timer runs on, nothing is reported later.
+        stop_all_routines();
+        ResetGame();
+        gameState = GameState::INIT;
         if (MatchSeams::room) {
             MatchSeams::room->DisconnetToServer();
         }
@@ -863,6 +866,15 @@ void GamePlayManager::OnExitGame() {
 }
 
 void GamePlayManager::ResetGame() {
+    roundOpen_ = false;
+    movesRunning_ = false;
+    outcome_.reset();
+    remote_ = RemoteRound{};
+    awaitingSwitchTurn_ = awaitingSetTurn_ = remoteReady_ = startReceived_ = false;
+    waitingForEnd_ = broken_ = false;
+    if (MatchSeams::messenger) {
+        MatchSeams::messenger->OnMatchReset();
+    }
     if (TimerManager::ins) {
         TimerManager::ins->StopGameTimer();
         TimerManager::ins->StopTimer();

@@ -110,12 +110,35 @@ class GamePlayManager : public ExtendedBehavior {
     void ResetGame();
 
     // What the other device's match messages do here; the messenger calls these on receipt.
-    // The card message is written from the sender's side: its opponent's hand is this hand.
-    void OnCardIdsReceived(const std::vector<int>& senderIds, const std::vector<int>& senderOppoIds,
+    // Each checks the message against this table and gives false for one that cannot be right
+    // now (a pick on the wrong turn, a step out of order, a hand this catalogue cannot deal):
+    // the messenger then breaks the match. The card message is written from the sender's side:
+    // its opponent's hand is this hand.
+    bool OnCardIdsReceived(const std::vector<int>& senderIds, const std::vector<int>& senderOppoIds,
                            int gameValue, int gameTypeValue);
-    void OnPlayerDetailReceived(const PlayerData& mine, const PlayerData& theirs);
-    void OnWinLoseColorReceived(RoundResult activeResult, RoundResult otherResult, int index);
-    void OnSetTurnReceived(bool value);
+    bool OnPlayerDetailReceived(const PlayerData& mine, const PlayerData& theirs);
+    bool OnGameReadyReceived();
+    bool OnStartGameReceived(bool value);
+    bool OnWinLoseColorReceived(RoundResult activeResult, RoundResult otherResult, int index);
+    bool OnDisplayPopUPReceived(int index);
+    bool OnProcessReceived(RoundResult activeResult);
+    bool OnSwitchTurnReceived();
+    bool OnSetTurnReceived(bool value);
+    bool OnCheckResultReceived(int index);
+    // The active device's end of an online match on time, with its final counts seen from the
+    // receiver's side (the room property MatchEndProp).
+    bool OnMatchEndReceived(int myCount, int opponentCount);
+
+    // The card moves of a round are running on this table; the other device's messages wait.
+    bool CardsMoving() const { return movesRunning_; }
+    // Ends an online match that cannot go on (the two tables disagree): both devices say so, go
+    // home on OK, and nothing is reported. The other device learns it from a room property.
+    void BreakMatch(const std::string& reason);
+    void OnMatchBrokenByOther();
+    // The link to the room service is gone: the match stops where it is, with nothing reported.
+    void StopOnlineMatch();
+    static constexpr const char* MatchBrokenProp = "MatchBroken";
+    static constexpr const char* MatchEndProp = "MatchEnd";
 
     // The deal draws from this generator; tests and --seed fix its seed. Without a seed each deal
     // seeds a fresh generator from the clock.
@@ -130,6 +153,9 @@ class GamePlayManager : public ExtendedBehavior {
     // checks that the table shows the same hands.
     void ApplyRound();
     bool TableMatchesCore() const;
+    void StartMoves(RoundResult activeResult);
+    void EndOnTime();
+    void ShowMatchBroken(const std::string& text);
 
     engine::CallbackId roundTimeSub_ = 0;
     engine::CallbackId gameTimeSub_ = 0;
@@ -138,6 +164,23 @@ class GamePlayManager : public ExtendedBehavior {
     MatchRoom* subscribedRoom_ = nullptr;
     RoundRecord current_;
     std::optional<RoundOutcome> outcome_;
+    // A pick (or the round's time-out) may still decide the current round.
+    bool roundOpen_ = false;
+    bool movesRunning_ = false;
+    // Online: the other device's messages of the current round, as received so far.
+    struct RemoteRound {
+        bool colour = false;
+        int index = -1;
+        RoundResult result = RoundResult::DRAW;
+        bool popup = false;
+        bool process = false;
+    } remote_;
+    bool awaitingSwitchTurn_ = false;  // the active device, after its loss or draw
+    bool awaitingSetTurn_ = false;     // the other device, after sending its switch
+    bool remoteReady_ = false;
+    bool startReceived_ = false;
+    bool waitingForEnd_ = false;  // the other device's game time ran out; the active one ends
+    bool broken_ = false;
     std::uint64_t dealCount_ = 0;
 };
 

@@ -62,6 +62,9 @@ class MatchMessenger {
     virtual void Send_DrawProcess() = 0;
     virtual void Send_SwitchTurn() = 0;
     virtual void Send_SetTurn(bool value) = 0;
+    virtual void Send_CheckResult(int index) = 0;
+    // A match was left or reset: messages of it still waiting to be applied are dropped.
+    virtual void OnMatchReset() {}
 };
 
 // What a match report names: the match's scope, the points a win is worth and whether it is online.

@@ -10,6 +10,7 @@
 #include "game/match/MatchDriver.h"
 #include "game/match/MatchRandom.h"
 #include "game/model/GameSettings.h"
+#include "game/online/OnlineDriver.h"
 #include "game/scenes/LaunchScene.h"
 #include "game/scenes/MenuScene.h"
 #include "game/scenes/SoloAutoplay.h"
@@ -53,6 +54,7 @@ bool PrepareMatch(const MatchLaunch& launch, std::ostream& err) {
     RegisterLaunchScene();
     RegisterMenuScene();
     RegisterMatchDriverCommands();
+    RegisterOnlineDriverCommands();
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include "game/match/CardDataElement.h"
 #include "game/match/GamePlayManager.h"
 #include "game/model/GameSettings.h"
+#include "game/online/RoomManager.h"
+#include "game/online/SenderReciver.h"
 #include "game/scenes/BackendMenu.h"
 #include "game/scenes/MatchTable.h"
 #include "game/scenes/MenuScreens.h"
@@ -63,6 +65,9 @@ void BuildMenuScene(engine::Engine& e) {
     }
     auto* gm = managers->add<GamePlayManager>();
     (void)gm;
+    // The room manager before the messenger, and both before the match table subscribes.
+    managers->add<RoomManager>();
+    managers->add<SenderReciver>();
     // The scene is built in one build scope, so UIManager's creation, which gives every button
     // its click sound, runs after all the buttons below exist.
     UIManager& ui = *managers->add<UIManager>();

@@ -1,5 +1,6 @@
 // The match's online seams as the room manager will fill them: the opponent leaving, the timers
 // on the shared clock, and the invitation text.
+#include <functional>
 #include <map>
 
 #include "match_fixture.h"
@@ -15,7 +16,7 @@ class TwoPlayerRoom : public MatchRoom {
     void CreateRoom(const std::string& invited) override { created = invited; }
     void CloseRoom() override {}
     void DisconnetToServer() override { ++disconnects; }
-    bool IsMasterClient() const override { return true; }
+    bool IsMasterClient() const override { return master; }
     bool InRoom() const override { return inRoom; }
     int PlayerCount() const override { return players; }
     PlayerData GetMyPlayerData() const override { return {"7", "Maya O"}; }
@@ -28,6 +29,7 @@ class TwoPlayerRoom : public MatchRoom {
         }
     }
 
+    bool master = true;
     int connects = 0;
     int disconnects = 0;
     std::string created;
@@ -126,40 +128,76 @@ TEST_F(Online, AnInvitationNamesTheUserTypeScopeAndRoom) {
 }
 
 TEST_F(Online, TheReceivedDealIsReadFromTheSendersSide) {
+    room.master = false;
     cpu->isBotPlayer = true;
-    gm->OnCardIdsReceived({1, 2}, {11, 12}, static_cast<int>(GAME::BRAND), 1);
+    ASSERT_TRUE(gm->OnCardIdsReceived({1, 2}, {11, 12}, static_cast<int>(GAME::BRAND), 1));
     EXPECT_EQ(Ids(me), (std::vector<int>{11, 12}));
     EXPECT_EQ(Ids(cpu), (std::vector<int>{1, 2}));
     EXPECT_FALSE(cpu->isBotPlayer) << "no computer pick runs against a remote player";
     EXPECT_EQ(gm->game, GAME::BRAND);
     EXPECT_EQ(gm->score, 25);
     gm->score = 3;
-    gm->OnCardIdsReceived({1, 2}, {11, 12}, static_cast<int>(GAME::BRAND), 7);
+    ASSERT_TRUE(gm->OnCardIdsReceived({1, 2}, {11, 12}, static_cast<int>(GAME::BRAND), 7));
     EXPECT_EQ(gm->score, 3) << "a type other than 0 or 1 leaves the score";
+    // Hands this catalogue cannot deal alike are refused, not dealt short.
+    EXPECT_FALSE(gm->OnCardIdsReceived({1, 999}, {11, 12}, static_cast<int>(GAME::BRAND), 1));
+    EXPECT_FALSE(gm->OnCardIdsReceived({1, 2}, {11, 2}, static_cast<int>(GAME::BRAND), 1));
+    EXPECT_FALSE(gm->OnCardIdsReceived({1, 2}, {11}, static_cast<int>(GAME::BRAND), 1));
+    EXPECT_FALSE(gm->OnCardIdsReceived({1, 2}, {11, 12}, static_cast<int>(GAME::SOLO_PLAY), 1));
     gm->OnPlayerDetailReceived({"9", "Ravi K"}, {"7", "Maya O"});
     EXPECT_EQ(me->playerName->text(), "Ravi K");
     EXPECT_EQ(cpu->pId, "7");
 }
 
-TEST_F(Online, AReceivedTurnOfFalseShowsTheOpponentToMove) {
+TEST_F(Online, TheOtherDevicesRoundIsCheckedAgainstThisTable) {
     StartSolo({1, 2}, {11, 12});
     cpu->isBotPlayer = false;
     gm->game = GAME::DEALERSHIP;
-    gm->OnSetTurnReceived(false);
-    EXPECT_FALSE(gm->isMyTurn);
+    // The other device's player is to move: this table shows it and counts its round down.
+    gm->isMyTurn = false;
+    gm->SetTurn(false);
     EXPECT_FALSE(me->_isMyTurn);
     EXPECT_TRUE(cpu->_isMyTurn);
     EXPECT_DOUBLE_EQ(std::get<double>(room.properties.at("st")), 1010);
-    // The opponent's card is enabled here, but a click on it picks nothing on this device.
-    ASSERT_TRUE(cpu->GetTopCard()->isActive);
+    // A click on the opponent's card picks nothing on this device.
     cpu->GetTopCard()->cardsFields[0]->press();
     EXPECT_TRUE(TimerManager::ins->isStartTimer);
     EXPECT_FALSE(ui->roundPopUP->active_self());
-    gm->OnWinLoseColorReceived(RoundResult::WIN, RoundResult::LOSS, 4);
-    EXPECT_EQ(cpu->GetTopCard()->cardsFields[4]->object().get<engine::Image>()->color,
-              cpu->GetTopCard()->winColor);
-    EXPECT_EQ(me->GetTopCard()->cardsFields[4]->object().get<engine::Image>()->color,
-              me->GetTopCard()->lostColor);
+    const RoundResult real = gm->core.Resolve(POWER)->result;
+    const RoundResult wrong = real == RoundResult::WIN ? RoundResult::LOSS : RoundResult::WIN;
+    struct Refused {
+        const char* name;
+        std::function<bool()> message;
+    };
+    const Refused refused[] = {
+        {"a result the cards do not give",
+         [&] { return gm->OnWinLoseColorReceived(wrong, GetOpponentValue(wrong), POWER); }},
+        {"an index outside 0 to 5",
+         [&] { return gm->OnWinLoseColorReceived(real, GetOpponentValue(real), 6); }},
+        {"results that are not each other's mirror",
+         [&] { return gm->OnWinLoseColorReceived(real, real, POWER); }},
+        {"a pop-up before the colours", [&] { return gm->OnDisplayPopUPReceived(POWER); }},
+        {"a win process before the colours",
+         [&] { return gm->OnProcessReceived(RoundResult::WIN); }},
+        {"a switch of the turn that is not this device's",
+         [&] { return gm->OnSwitchTurnReceived(); }},
+        {"a turn handed over unasked", [&] { return gm->OnSetTurnReceived(true); }},
+        {"a pick for this device on the other's turn",
+         [&] { return gm->OnCheckResultReceived(POWER); }},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_FALSE(r.message()) << r.name;
+    }
+    ASSERT_TRUE(gm->OnWinLoseColorReceived(real, GetOpponentValue(real), POWER));
+    EXPECT_EQ(
+        cpu->GetTopCard()->cardsFields[4]->object().get<engine::Image>()->color,
+        real == RoundResult::WIN ? cpu->GetTopCard()->winColor : cpu->GetTopCard()->lostColor);
+    EXPECT_FALSE(gm->OnWinLoseColorReceived(real, GetOpponentValue(real), POWER))
+        << "one result a round";
+    EXPECT_FALSE(gm->OnDisplayPopUPReceived(BOOT_CAPACITY)) << "the pop-up of another attribute";
+    EXPECT_TRUE(gm->OnDisplayPopUPReceived(POWER));
+    EXPECT_FALSE(gm->OnProcessReceived(RoundResult::DRAW)) << "a process of another result";
+    EXPECT_TRUE(gm->OnProcessReceived(real));
 }
 
 }  // namespace

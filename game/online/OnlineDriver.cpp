@@ -1,0 +1,134 @@
+// The driver's online commands: the room connection's state, joining and hosting a room.
+#include "game/online/OnlineDriver.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/clock.h"
+#include "engine/driver.h"
+#include "game/match/GamePlayManager.h"
+#include "game/match/MatchState.h"
+#include "game/online/RoomManager.h"
+
+namespace game {
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+void Fail(ordered_json& answer, const std::string& error) {
+    answer["ok"] = false;
+    answer["error"] = error;
+}
+
+RoomManager* Room(ordered_json& answer) {
+    if (!RoomManager::ins) {
+        Fail(answer, "no room manager: the menu scene is not loaded");
+    }
+    return RoomManager::ins;
+}
+
+void WriteOnline(const RoomManager& rm, ordered_json& answer) {
+    const net::RoomClient& c = rm.Client();
+    answer["connected"] = c.isConnected();
+    answer["in_lobby"] = c.inLobby();
+    answer["in_room"] = c.inRoom();
+    answer["room"] = c.inRoom() ? c.roomName() : std::string();
+    answer["user_id"] = c.userId();
+    answer["master"] = c.isMasterClient();
+    ordered_json players = ordered_json::array();
+    for (const net::PlayerInfo& p : c.players()) {
+        players.push_back({{"actor", p.actor}, {"user_id", p.userId}, {"name", p.nick}});
+    }
+    answer["players"] = players;
+    answer["shared_time"] = c.isConnected() ? c.serverTime() : 0.0;
+    answer["last_disconnect"] = rm.LastDisconnectCause();
+    answer["room_created"] = rm.roomName;
+}
+
+void CmdOnline(engine::Engine&, const json&, ordered_json& answer) {
+    if (RoomManager* rm = Room(answer)) {
+        WriteOnline(*rm, answer);
+    }
+}
+
+// Runs frames paced in real time until the answer that write gives holds "equals" at the path
+// "field" (a JSON pointer such as "/in_lobby" or "/myPlayer/playerCardLeft"), at most "timeout"
+// real seconds (default 10); answers with the last value it saw.
+void RunUntil(engine::Engine& e, const json& command, ordered_json& answer,
+              const std::function<void(ordered_json&)>& write) {
+    auto field = command.find("field");
+    auto equals = command.find("equals");
+    if (field == command.end() || !field->is_string() || equals == command.end()) {
+        return Fail(answer, "needs \"field\" (a JSON pointer such as /in_lobby) and \"equals\"");
+    }
+    const json::json_pointer pointer(field->get<std::string>());
+    const double timeout = command.value("timeout", 10.0);
+    ordered_json seen;
+    auto holds = [&] {
+        ordered_json now;
+        write(now);
+        seen = now.contains(pointer) ? now[pointer] : ordered_json();
+        return seen == *equals;
+    };
+    if (!engine::run_until(e, holds, timeout)) {
+        answer["seen"] = seen;
+        return Fail(answer, "timeout");
+    }
+    answer["seen"] = seen;
+}
+
+void CmdUntilOnline(engine::Engine& e, const json& command, ordered_json& answer) {
+    if (!Room(answer)) {
+        return;
+    }
+    RunUntil(e, command, answer, [](ordered_json& now) {
+        if (RoomManager::ins) {
+            WriteOnline(*RoomManager::ins, now);
+        }
+    });
+}
+
+void CmdUntilState(engine::Engine& e, const json& command, ordered_json& answer) {
+    RunUntil(e, command, answer, [](ordered_json& now) { WriteMatchState(now); });
+}
+
+void CmdJoin(engine::Engine&, const json& command, ordered_json& answer) {
+    RoomManager* rm = Room(answer);
+    if (!rm) {
+        return;
+    }
+    auto room = command.find("room");
+    if (room == command.end() || !room->is_string() || room->get<std::string>().empty()) {
+        return Fail(answer, "join needs \"room\": the room's name");
+    }
+    rm->ConnectToServer(true, room->get<std::string>());
+}
+
+void CmdHost(engine::Engine&, const json& command, ordered_json& answer) {
+    RoomManager* rm = Room(answer);
+    GamePlayManager* gm = GamePlayManager::ins;
+    if (!rm || !gm) {
+        return Fail(answer, "no match controller: the menu scene is not loaded");
+    }
+    auto user = command.find("user_id");
+    if (user == command.end() || !user->is_string() || user->get<std::string>().empty()) {
+        return Fail(answer, "host needs \"user_id\": the opponent's user id");
+    }
+    if (!rm->InLobby()) {
+        return Fail(answer, "not in the lobby: pick an online scope and a match type first");
+    }
+    gm->OnInviteButtonClicked(user->get<std::string>());
+}
+
+}  // namespace
+
+void RegisterOnlineDriverCommands() {
+    engine::register_driver_command("online", CmdOnline);
+    engine::register_driver_command("join", CmdJoin);
+    engine::register_driver_command("host", CmdHost);
+    engine::register_driver_command("until_online", CmdUntilOnline);
+    engine::register_driver_command("until_state", CmdUntilState);
+}
+
+}  // namespace game

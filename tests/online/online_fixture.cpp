@@ -1,0 +1,142 @@
+// The online fixture: services with a catalogue of chosen timings, and signed-in clients.
+#include "online_fixture.h"
+
+#include <fstream>
+#include <future>
+#include <vector>
+
+namespace testkit {
+
+namespace fs = std::filesystem;
+
+void OnlineTest::SetUp() {}
+
+void OnlineTest::TearDown() {
+    // A failed test shows the end of each client's log, which the temporary folder takes along.
+    if (HasFailure()) {
+        for (int n = 1; n <= clients; ++n) {
+            std::ifstream log(dir.path() / ("client" + std::to_string(n) + ".err"));
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(log, line);)
+                lines.push_back(line);
+            std::string tail;
+            for (std::size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
+                tail += "  " + lines[i] + "\n";
+            ADD_FAILURE() << "client " << n << "'s log ends:\n" << tail;
+        }
+    }
+    server.reset();
+    standin.reset();
+}
+
+void OnlineTest::StartServices(const Timings& timings) {
+    // The server reads its catalogue from the assets folder: the same pictures, another seed.
+    const fs::path assets = dir.path() / "assets";
+    fs::create_directories(assets / "catalogue");
+    for (const auto& entry : fs::directory_iterator(DUELVANE_ASSETS_DIR)) {
+        if (entry.path().filename() != "catalogue")
+            fs::create_directory_symlink(entry.path(), assets / entry.path().filename());
+    }
+    const fs::path source = fs::path(DUELVANE_ASSETS_DIR) / "catalogue";
+    for (const auto& entry : fs::directory_iterator(source)) {
+        if (entry.path().filename() != "seed.json")
+            fs::create_symlink(entry.path(), assets / "catalogue" / entry.path().filename());
+    }
+    std::ifstream in(source / "seed.json");
+    nlohmann::json seed = nlohmann::json::parse(in);
+    seed["global_game_setting"]["game_timer"] = timings.gameTimer;
+    seed["global_game_setting"]["round_timer"] = timings.roundTimer;
+    seed["global_game_setting"]["mini"] = timings.mini;
+    std::ofstream(assets / "catalogue" / "seed.json") << seed.dump();
+
+    if (!standin) {
+        standin = std::make_unique<ServerProcess>(
+            DUELVANE_STANDIN_BIN,
+            std::vector<std::string>{"--port", "0", "--directory",
+                                     DUELVANE_ASSETS_DIR "/operator/directory.json", "--logos",
+                                     DUELVANE_ASSETS_DIR "/logos"},
+            dir.path());
+    }
+    server = std::make_unique<ServerProcess>(
+        DUELVANE_SERVER_BIN,
+        std::vector<std::string>{"--port", "0", "--data", (dir.path() / "data").string(),
+                                 "--assets", assets.string(), "--operator-api",
+                                 standin->baseUrl() + "/api/"},
+        dir.path(),
+        std::vector<std::string>{"DUELVANE_TOKEN_SECRET=online-play-test-secret-0123456789abcdef"});
+}
+
+void OnlineTest::StopServer() {
+    server->stop();
+}
+
+std::unique_ptr<DrivenClient> OnlineTest::Client(const std::string& employee,
+                                                 std::vector<std::string> extraFlags) {
+    const int n = ++clients;
+    const std::string ws = "ws://127.0.0.1:" + std::to_string(server->port());
+    std::vector<std::string> args = {
+        "--api-base",     server->baseUrl() + "/v1/api/",
+        "--operator-api", standin->baseUrl() + "/api/",
+        "--room-url",     ws + "/rooms",
+        "--chat-url",     ws + "/chat",
+        "--data",         (dir.path() / ("client" + std::to_string(n))).string(),
+        "--config",       DUELVANE_SOURCE_DIR "/duelvane.toml",
+        "--launch-data",  "{\"EmployeeId\":\"" + employee + "\"}"};
+    args.insert(args.end(), extraFlags.begin(), extraFlags.end());
+    auto c = std::make_unique<DrivenClient>(DUELVANE_CLIENT_BIN, args,
+                                            dir.path() / ("client" + std::to_string(n) + ".err"));
+    // Signed in, the catalogue and its pictures in, the menu up.
+    c->Must({{"cmd", "until"}, {"path", "Canvas/Loading"}, {"active", true}, {"timeout", 60}});
+    c->Must({{"cmd", "until"}, {"path", "Canvas/Loading"}, {"active", false}, {"timeout", 90}});
+    return c;
+}
+
+nlohmann::json OnlineTest::UntilState(DrivenClient& c, const std::string& field,
+                                      const nlohmann::json& equals, double timeout) {
+    return c.Must(
+        {{"cmd", "until_state"}, {"field", field}, {"equals", equals}, {"timeout", timeout}});
+}
+
+nlohmann::json OnlineTest::UntilOnline(DrivenClient& c, const std::string& field,
+                                       const nlohmann::json& equals, double timeout) {
+    return c.Must(
+        {{"cmd", "until_online"}, {"field", field}, {"equals", equals}, {"timeout", timeout}});
+}
+
+std::pair<nlohmann::json, nlohmann::json> OnlineTest::Both(DrivenClient& a,
+                                                           const nlohmann::json& toA,
+                                                           DrivenClient& b,
+                                                           const nlohmann::json& toB) {
+    auto second = std::async(std::launch::async, [&] { return b.Send(toB); });
+    nlohmann::json first = a.Send(toA);
+    return {first, second.get()};
+}
+
+void OnlineTest::BothUntilState(DrivenClient& a, DrivenClient& b, const std::string& field,
+                                const nlohmann::json& equals, double timeout) {
+    const nlohmann::json command = {
+        {"cmd", "until_state"}, {"field", field}, {"equals", equals}, {"timeout", timeout}};
+    auto [ra, rb] = Both(a, command, b, command);
+    EXPECT_TRUE(ra.value("ok", false)) << "A: " << command.dump() << " -> " << ra.dump();
+    EXPECT_TRUE(rb.value("ok", false)) << "B: " << command.dump() << " -> " << rb.dump();
+}
+
+std::string OnlineTest::HostAndJoin(DrivenClient& a, DrivenClient& b, const std::string& scope,
+                                    const std::string& type, const std::string& opponentUserId) {
+    a.Must({{"cmd", "SetGame"}, {"value", scope}});
+    a.Must({{"cmd", "SetGameType"}, {"value", type}});
+    UntilOnline(a, "/in_lobby", true);
+    a.Must({{"cmd", "host"}, {"user_id", opponentUserId}});
+    UntilOnline(a, "/in_room", true);
+    const std::string room = Online(a)["room"];
+    b.Must({{"cmd", "join"}, {"room", room}});
+    return room;
+}
+
+void ExpectMirrored(const nlohmann::json& a, const nlohmann::json& b, const std::string& when) {
+    EXPECT_EQ(a["myPlayer"]["hand"], b["opponentPlayer"]["hand"]) << when;
+    EXPECT_EQ(a["opponentPlayer"]["hand"], b["myPlayer"]["hand"]) << when;
+    EXPECT_EQ(a["round"], b["round"]) << when;
+}
+
+}  // namespace testkit

@@ -1,0 +1,64 @@
+// Test fixture of online play: the operator stand-in and duelvane-server on loopback ports (with
+// the match timings a test asks for), and driven duelvane clients signed in as seeded employees.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "driven_client.h"
+#include "server_process.h"
+
+namespace testkit {
+
+struct Timings {
+    std::string gameTimer = "5.00";  // minutes.seconds, as the backend writes them
+    std::string roundTimer = "0.30";
+    int mini = 5;
+};
+
+class OnlineTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the services; each test may call it with its own timings.
+    void StartServices(const Timings& timings = {});
+    void StopServer();
+    // A client signed in as the employee, on the menu with its catalogue; extraFlags such as
+    // "--seed" go on the command line.
+    std::unique_ptr<DrivenClient> Client(const std::string& employee,
+                                         std::vector<std::string> extraFlags = {});
+
+    // The inviting device (A) picks the scope and type, is in the lobby and creates the room for
+    // the user; the invited device (B) joins it by name. Returns the room's name.
+    std::string HostAndJoin(DrivenClient& a, DrivenClient& b, const std::string& scope,
+                            const std::string& type, const std::string& opponentUserId);
+
+    // Sends a command to each client at once and waits for both answers, so that neither client
+    // stands still (a driven client runs frames only while a command runs).
+    std::pair<nlohmann::json, nlohmann::json> Both(DrivenClient& a, const nlohmann::json& toA,
+                                                   DrivenClient& b, const nlohmann::json& toB);
+    // Both clients wait until the match state's field holds the value.
+    void BothUntilState(DrivenClient& a, DrivenClient& b, const std::string& field,
+                        const nlohmann::json& equals, double timeout = 30);
+
+    nlohmann::json State(DrivenClient& c) { return c.Must({{"cmd", "state"}}); }
+    nlohmann::json Online(DrivenClient& c) { return c.Must({{"cmd", "online"}}); }
+    nlohmann::json UntilState(DrivenClient& c, const std::string& field,
+                              const nlohmann::json& equals, double timeout = 30);
+    nlohmann::json UntilOnline(DrivenClient& c, const std::string& field,
+                               const nlohmann::json& equals, double timeout = 20);
+
+    TempDir dir;
+    std::unique_ptr<ServerProcess> standin;
+    std::unique_ptr<ServerProcess> server;
+    int clients = 0;
+};
+
+// Both tables show the same hands, each from its own side.
+void ExpectMirrored(const nlohmann::json& a, const nlohmann::json& b, const std::string& when);
+
+}  // namespace testkit
