@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
     app.add_option("--catalogue", match.catalogue,
                    "Fill the card catalogue from this card-list reply file");
     app.add_option("--config", match.config, "The settings file (default: duelvane.toml)");
+    app.add_flag("--debug", match.debug,
+                 "Write the debug log and show the room connection's overlay on the menu");
     game::BackendLaunch backend;
     game::AddBackendOptions(app, backend);
     std::string screenshot;

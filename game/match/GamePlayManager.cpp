@@ -670,14 +670,15 @@ void GamePlayManager::StartMoves(RoundResult activeResult) {
     awaitingSwitchTurn_ = isMultiplayer() && isMyTurn && activeResult != RoundResult::WIN;
 }
 
-void GamePlayManager::ApplyRound() {
+void GamePlayManager::ApplyRound(bool tableDone) {
     movesRunning_ = false;
     if (!outcome_) {
         return;
     }
     core.Apply(*outcome_);
     outcome_.reset();
-    if (!TableMatchesCore()) {
+    // A round counted at the end of the game time may still be moving on the table.
+    if (tableDone && !TableMatchesCore()) {
         engine::log_error("The table's hands differ from the match's hands after round " +
                           std::to_string(roundNumber + 1));
     }
@@ -773,7 +774,7 @@ void GamePlayManager::OnGameTimeFinished() {
         }
         roundOpen_ = false;
         if (outcome_) {
-            ApplyRound();
+            ApplyRound(false);
             ScoreManager();
         }
         const double counts = core.Count(Side::User) * 1000.0 + core.Count(Side::Opponent);

@@ -151,7 +151,7 @@ class GamePlayManager : public ExtendedBehavior {
     void EndMatch(const std::string& reason);
     // Moves the core's cards as the round's outcome says, once its card moves have ended, and
     // checks that the table shows the same hands.
-    void ApplyRound();
+    void ApplyRound(bool tableDone = true);
     bool TableMatchesCore() const;
     void StartMoves(RoundResult activeResult);
     void EndOnTime();

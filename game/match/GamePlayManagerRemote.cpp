@@ -231,7 +231,7 @@ bool GamePlayManager::OnMatchEndReceived(int myCount, int opponentCount) {
     }
     // The round the active device counted is counted here too.
     if (outcome_) {
-        ApplyRound();
+        ApplyRound(false);
         ScoreManager();
     }
     if (core.Count(Side::User) != myCount || core.Count(Side::Opponent) != opponentCount) {

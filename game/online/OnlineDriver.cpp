@@ -8,6 +8,7 @@
 #include "game/match/GamePlayManager.h"
 #include "game/match/MatchState.h"
 #include "game/online/RoomManager.h"
+#include "game/shell/MessageBox.h"
 
 namespace game {
 
@@ -44,6 +45,15 @@ void WriteOnline(const RoomManager& rm, ordered_json& answer) {
     answer["shared_time"] = c.isConnected() ? c.serverTime() : 0.0;
     answer["last_disconnect"] = rm.LastDisconnectCause();
     answer["room_created"] = rm.roomName;
+    // The message box, where online play tells the user what went wrong.
+    ordered_json box = {{"shown", false}, {"text", ""}, {"ok", ""}};
+    if (MessageBox* mb = MessageBox::Ins()) {
+        engine::Object* overlay = mb->msgBox.get();
+        box["shown"] = overlay && overlay->active_in_hierarchy();
+        box["text"] = mb->msgTxt ? mb->msgTxt->text() : "";
+        box["ok"] = mb->OkText();
+    }
+    answer["message"] = box;
 }
 
 void CmdOnline(engine::Engine&, const json&, ordered_json& answer) {

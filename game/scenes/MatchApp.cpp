@@ -14,6 +14,7 @@
 #include "game/scenes/LaunchScene.h"
 #include "game/scenes/MenuScene.h"
 #include "game/scenes/SoloAutoplay.h"
+#include "game/shell/MyDebug.h"
 
 namespace game {
 
@@ -51,6 +52,7 @@ bool PrepareMatch(const MatchLaunch& launch, std::ostream& err) {
     if (launch.seed) {
         SeedMatchRandom(*launch.seed);
     }
+    MyDebug::launchDebugOn = launch.debug;
     RegisterLaunchScene();
     RegisterMenuScene();
     RegisterMatchDriverCommands();

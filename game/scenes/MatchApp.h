@@ -18,6 +18,7 @@ struct MatchLaunch {
     std::optional<std::uint64_t> seed;  // --seed N: the same seed gives the same match
     std::string catalogue;  // --catalogue FILE: a card-list reply; default the shipped one
     std::string config = "duelvane.toml";  // the settings file; a missing file keeps defaults
+    bool debug = false;                    // --debug: the debug log and the room overlay are on
 };
 
 // The card-list reply that ships with the game, or empty if it cannot be found.

@@ -19,7 +19,9 @@
 #include "game/scenes/SplashOverlay.h"
 #include "game/screens/StandingsScreens.h"
 #include "game/shell/AudioManager.h"
+#include "game/shell/LookKit.h"
 #include "game/shell/MessageBox.h"
+#include "game/shell/MyDebug.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
@@ -66,8 +68,9 @@ void BuildMenuScene(engine::Engine& e) {
     auto* gm = managers->add<GamePlayManager>();
     (void)gm;
     // The room manager before the messenger, and both before the match table subscribes.
-    managers->add<RoomManager>();
+    auto* room = managers->add<RoomManager>();
     managers->add<SenderReciver>();
+    managers->add_with<MyDebug>([](MyDebug& d) { d.isDebugOn = MyDebug::launchDebugOn; });
     // The scene is built in one build scope, so UIManager's creation, which gives every button
     // its click sound, runs after all the buttons below exist.
     UIManager& ui = *managers->add<UIManager>();
@@ -94,6 +97,11 @@ void BuildMenuScene(engine::Engine& e) {
     // A run that starts at the menu (offline) still opens with the splash where video can play.
     if (engine::video_available())
         BuildSplashOverlay(e);
+    // The room connection's overlay, top left above everything, while the debug log is on.
+    engine::Object* overlay = kit::At(canvas, "RoomText", 24, 24, 520, 200);
+    room->roomText = kit::Label(overlay, "Text", "", 26, false, kit::Hex("#FFC04C"),
+                                engine::TextAlign::TopLeft, 0, 0, 520, 200);
+    overlay->set_active(MyDebug::launchDebugOn);
     RaiseOverlays(e);
 }
 

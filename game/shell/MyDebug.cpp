@@ -5,6 +5,8 @@
 
 namespace game {
 
+bool MyDebug::launchDebugOn = false;
+
 void MyDebug::Log(std::string_view text) {
     engine::debug_log(text);
 }

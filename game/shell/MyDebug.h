@@ -13,6 +13,8 @@ namespace game {
 class MyDebug : public engine::Behaviour {
   public:
     bool isDebugOn = false;
+    // The value the scene gives isDebugOn: the client's --debug flag.
+    static bool launchDebugOn;
 
     static void Log(std::string_view text);
 

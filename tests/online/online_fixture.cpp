@@ -1,8 +1,12 @@
 // The online fixture: services with a catalogue of chosen timings, and signed-in clients.
 #include "online_fixture.h"
 
+#include "http_client.h"
+
 #include <fstream>
 #include <future>
+#include <regex>
+#include <sstream>
 #include <vector>
 
 namespace testkit {
@@ -66,6 +70,34 @@ void OnlineTest::StartServices(const Timings& timings) {
         std::vector<std::string>{"DUELVANE_TOKEN_SECRET=online-play-test-secret-0123456789abcdef"});
 }
 
+void OnlineTest::UseMatchSettings(const std::string& replacements) {
+    std::ifstream in(DUELVANE_SOURCE_DIR "/duelvane.toml");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string toml = text.str();
+    std::istringstream lines(replacements);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string key = line.substr(0, line.find(' '));
+        if (!key.empty())
+            toml = std::regex_replace(toml, std::regex("\\n" + key + " = [^\\n#]*"),
+                                      "\n" + line + " ");
+    }
+    config = (dir.path() / "duelvane.toml").string();
+    std::ofstream(config) << toml;
+}
+
+std::pair<int, int> OnlineTest::PlayedAndWon(const std::string& scope, int userId) {
+    Reply r = postForm(server->baseUrl() + "/v1/api/leaderboard", {{"leader_board_type", scope}});
+    nlohmann::json j = nlohmann::json::parse(r.body, nullptr, false);
+    if (j.is_discarded() || !j.contains("data"))
+        return {-1, -1};
+    for (const auto& row : j["data"]) {
+        if (row.value("id", 0) == userId)
+            return {row.value("played", 0), row.value("won", 0)};
+    }
+    return {0, 0};
+}
+
 void OnlineTest::StopServer() {
     server->stop();
 }
@@ -80,7 +112,7 @@ std::unique_ptr<DrivenClient> OnlineTest::Client(const std::string& employee,
         "--room-url",     ws + "/rooms",
         "--chat-url",     ws + "/chat",
         "--data",         (dir.path() / ("client" + std::to_string(n))).string(),
-        "--config",       DUELVANE_SOURCE_DIR "/duelvane.toml",
+        "--config",       config,
         "--launch-data",  "{\"EmployeeId\":\"" + employee + "\"}"};
     args.insert(args.end(), extraFlags.begin(), extraFlags.end());
     auto c = std::make_unique<DrivenClient>(DUELVANE_CLIENT_BIN, args,
@@ -112,6 +144,10 @@ std::pair<nlohmann::json, nlohmann::json> OnlineTest::Both(DrivenClient& a,
     return {first, second.get()};
 }
 
+void OnlineTest::Idle(DrivenClient& c, double seconds) {
+    c.Send({{"cmd", "until_state"}, {"field", "/round"}, {"equals", -1}, {"timeout", seconds}});
+}
+
 void OnlineTest::BothUntilState(DrivenClient& a, DrivenClient& b, const std::string& field,
                                 const nlohmann::json& equals, double timeout) {
     const nlohmann::json command = {
@@ -121,14 +157,19 @@ void OnlineTest::BothUntilState(DrivenClient& a, DrivenClient& b, const std::str
     EXPECT_TRUE(rb.value("ok", false)) << "B: " << command.dump() << " -> " << rb.dump();
 }
 
-std::string OnlineTest::HostAndJoin(DrivenClient& a, DrivenClient& b, const std::string& scope,
-                                    const std::string& type, const std::string& opponentUserId) {
+std::string OnlineTest::Host(DrivenClient& a, const std::string& scope, const std::string& type,
+                             const std::string& opponentUserId) {
     a.Must({{"cmd", "SetGame"}, {"value", scope}});
     a.Must({{"cmd", "SetGameType"}, {"value", type}});
     UntilOnline(a, "/in_lobby", true);
     a.Must({{"cmd", "host"}, {"user_id", opponentUserId}});
     UntilOnline(a, "/in_room", true);
-    const std::string room = Online(a)["room"];
+    return Online(a)["room"];
+}
+
+std::string OnlineTest::HostAndJoin(DrivenClient& a, DrivenClient& b, const std::string& scope,
+                                    const std::string& type, const std::string& opponentUserId) {
+    const std::string room = Host(a, scope, type, opponentUserId);
     b.Must({{"cmd", "join"}, {"room", room}});
     return room;
 }

@@ -20,6 +20,10 @@ struct Timings {
 };
 
 class OnlineTest : public ::testing::Test {
+  public:
+    // Lets a client run for a while (its reports go out, its link stays alive).
+    static void Idle(DrivenClient& c, double seconds);
+
   protected:
     void SetUp() override;
     void TearDown() override;
@@ -32,6 +36,10 @@ class OnlineTest : public ::testing::Test {
     std::unique_ptr<DrivenClient> Client(const std::string& employee,
                                          std::vector<std::string> extraFlags = {});
 
+    // The inviting device picks the scope and type, is in the lobby and creates the room for the
+    // user. Returns the room's name.
+    std::string Host(DrivenClient& a, const std::string& scope, const std::string& type,
+                     const std::string& opponentUserId);
     // The inviting device (A) picks the scope and type, is in the lobby and creates the room for
     // the user; the invited device (B) joins it by name. Returns the room's name.
     std::string HostAndJoin(DrivenClient& a, DrivenClient& b, const std::string& scope,
@@ -52,7 +60,14 @@ class OnlineTest : public ::testing::Test {
     nlohmann::json UntilOnline(DrivenClient& c, const std::string& field,
                                const nlohmann::json& equals, double timeout = 20);
 
+    // A settings file like duelvane.toml with [match] values replaced, for the clients started
+    // after it (for example PlayerRoomWaitTime = 2.0).
+    void UseMatchSettings(const std::string& replacements);
+    // The server's leaderboard row of a user in a scope: {played, won}, or {0, 0} without one.
+    std::pair<int, int> PlayedAndWon(const std::string& scope, int userId);
+
     TempDir dir;
+    std::string config = DUELVANE_SOURCE_DIR "/duelvane.toml";
     std::unique_ptr<ServerProcess> standin;
     std::unique_ptr<ServerProcess> server;
     int clients = 0;

@@ -16,9 +16,10 @@ class OnlineMatch : public OnlineTest {
     json PlayRound(DrivenClient& a, DrivenClient& b, int attribute) {
         json sa = State(a);
         const int round = sa["round"];
-        DrivenClient& active = sa["isMyTurn"].get<bool>() ? a : b;
         json pick;
         for (int tries = 0; tries < 50; ++tries) {
+            // The turn may still be passing between the devices: ask again each time.
+            DrivenClient& active = State(a)["isMyTurn"].get<bool>() ? a : b;
             pick = active.Send({{"cmd", "pick"}, {"index", attribute}});
             if (pick.value("ok", false))
                 break;
@@ -75,6 +76,182 @@ TEST_F(OnlineMatch, AWholeMatchIsMirroredRoundByRoundAndEndsAlikeOnBoth) {
     }
     EXPECT_TRUE(sa["result"]["shown"]);
     EXPECT_TRUE(sb["result"]["shown"]);
+    // The dealing device reported the start, the winner the win (a win without a start of its
+    // own counts as played too).
+    Both(*a, {{"cmd", "until_state"}, {"field", "/round"}, {"equals", -1}, {"timeout", 1.5}}, *b,
+         {{"cmd", "until_state"}, {"field", "/round"}, {"equals", -1}, {"timeout", 1.5}});
+    const auto [playedA, wonA] = PlayedAndWon("2", 101);
+    const auto [playedB, wonB] = PlayedAndWon("2", 105);
+    EXPECT_EQ(playedA, 1);
+    EXPECT_EQ(wonA, resultA == 1 ? 1 : 0);
+    EXPECT_EQ(playedB, resultB == 1 ? 1 : 0);
+    EXPECT_EQ(wonB, resultB == 1 ? 1 : 0);
+}
+
+// A started match, for the cases below: A (101) invited B (105) to a MINI match.
+struct Started {
+    std::unique_ptr<DrivenClient> a, b;
+};
+
+class OnlineStops : public OnlineMatch {
+  protected:
+    Started Start(const Timings& timings = {}) {
+        StartServices(timings);
+        Started s{Client("E1001", {"--seed", "3"}), Client("E1005", {"--seed", "4"})};
+        HostAndJoin(*s.a, *s.b, "DEALERSHIP", "MINI", "105");
+        BothUntilState(*s.a, *s.b, "/gameState", "PLAY");
+        return s;
+    }
+    // The active device first.
+  public:
+    json StateOf(DrivenClient& c) { return State(c); }
+    json UntilStateOf(DrivenClient& c, const std::string& f, const json& v, double t) {
+        return UntilState(c, f, v, t);
+    }
+    std::pair<int, int> PlayedAndWonOf(const std::string& scope, int id) {
+        return PlayedAndWon(scope, id);
+    }
+
+  protected:
+    static std::pair<DrivenClient*, DrivenClient*> ByTurn(Started& s, const json& stateA) {
+        return stateA["isMyTurn"].get<bool>() ? std::pair{s.a.get(), s.b.get()}
+                                              : std::pair{s.b.get(), s.a.get()};
+    }
+};
+
+TEST_F(OnlineStops, ARoundThatRunsOutIsDecidedByTheActiveDeviceAndTheGameTimeEndsAlike) {
+    Started s = Start({.gameTimer = "0.20", .roundTimer = "0.03", .mini = 5});
+    if (HasFailure())
+        return;
+    json before = State(*s.a);
+    auto [active, other] = ByTurn(s, before);
+    // Nobody picks: the round runs out on the active device, which tells the other.
+    const json untilRound = {
+        {"cmd", "until_state"}, {"field", "/round"}, {"equals", 1}, {"timeout", 20}};
+    auto [ra, rb] = Both(*s.a, untilRound, *s.b, untilRound);
+    ASSERT_TRUE(ra.value("ok", false) && rb.value("ok", false)) << ra.dump() << rb.dump();
+    // A round that runs out passes the turn.
+    const json flipped = {{"cmd", "until_state"},
+                          {"field", "/isMyTurn"},
+                          {"equals", !before["isMyTurn"].get<bool>()},
+                          {"timeout", 10}};
+    const json flippedB = {{"cmd", "until_state"},
+                           {"field", "/isMyTurn"},
+                           {"equals", before["isMyTurn"].get<bool>()},
+                           {"timeout", 10}};
+    auto [fa, fb] = Both(*s.a, flipped, *s.b, flippedB);
+    EXPECT_TRUE(fa.value("ok", false) && fb.value("ok", false)) << fa.dump() << fb.dump();
+    json after = State(*s.a);
+    ExpectMirrored(after, State(*s.b), "after the time-out");
+    // The next active player picks in the last second of its turn: still one decision.
+    std::tie(active, other) = ByTurn(s, after);
+    const json lastSecond = {
+        {"cmd", "until_state"}, {"field", "/timers/round"}, {"equals", "0:00"}, {"timeout", 10}};
+    Both(*active, lastSecond, *other,
+         {{"cmd", "until_state"}, {"field", "/round"}, {"equals", -1}, {"timeout", 2.5}});
+    active->Send({{"cmd", "pick"}, {"index", 1}});
+    FinishRound(*s.a, *s.b, 1);
+    // Then both play until the game time is up; both end on the same counts.
+    for (int round = 2; round < 40 && State(*s.a)["gameState"] == "PLAY"; ++round)
+        PlayRound(*s.a, *s.b, round % 6);
+    BothUntilState(*s.a, *s.b, "/gameState", "GAME_OVER");
+    json endA = State(*s.a), endB = State(*s.b);
+    EXPECT_EQ(endA["myPlayer"]["playerCardLeft"], endB["opponentPlayer"]["playerCardLeft"]);
+    EXPECT_EQ(endA["opponentPlayer"]["playerCardLeft"], endB["myPlayer"]["playerCardLeft"]);
+}
+
+// B leaves by quitting, or by sending the app to the background (which disconnects it and takes
+// it home); A wins and reports it; B reports nothing.
+void LeaveAndCheck(OnlineStops& t, Started& s, bool pause) {
+    if (pause) {
+        s.b->Must({{"cmd", "pause"}, {"paused", true}});
+        s.b->Must(
+            {{"cmd", "until_state"}, {"field", "/gameState"}, {"equals", "INIT"}, {"timeout", 10}});
+    } else {
+        s.b->Quit();
+    }
+    t.UntilStateOf(*s.a, "/result/shown", true, 20);
+    OnlineTest::Idle(*s.a, 1.5);
+    EXPECT_EQ(t.StateOf(*s.a)["result"]["gameResult"], 1);
+    EXPECT_EQ(t.PlayedAndWonOf("2", 101), (std::pair{1, 1}));
+    EXPECT_EQ(t.PlayedAndWonOf("2", 105), (std::pair{0, 0}));
+    if (pause) {
+        EXPECT_FALSE(t.StateOf(*s.b)["result"]["shown"]) << "the player who left sees no result";
+    }
+}
+
+TEST_F(OnlineStops, TheOpponentQuittingGivesTheOtherTheWin) {
+    Started s = Start();
+    if (!HasFailure())
+        LeaveAndCheck(*this, s, false);
+}
+
+TEST_F(OnlineStops, TheOpponentPausingLeavesAndGivesTheOtherTheWin) {
+    Started s = Start();
+    if (!HasFailure())
+        LeaveAndCheck(*this, s, true);
+}
+
+TEST_F(OnlineStops, AStoppedServerIsReportedOnBothDevices) {
+    Started s = Start();
+    if (HasFailure())
+        return;
+    StopServer();
+    const json until = {
+        {"cmd", "until_online"}, {"field", "/message/ok"}, {"equals", "HOME"}, {"timeout", 25}};
+    auto [ra, rb] = Both(*s.a, until, *s.b, until);
+    for (DrivenClient* c : {s.a.get(), s.b.get()}) {
+        json o = Online(*c);
+        EXPECT_NE(o["message"]["text"].get<std::string>().find("Server disconnected!"),
+                  std::string::npos)
+            << o.dump();
+        EXPECT_EQ(State(*c)["gameState"], "GAME_OVER");
+    }
+    EXPECT_TRUE(ra.value("ok", false) && rb.value("ok", false));
+}
+
+TEST_F(OnlineStops, AJoinThatFailsShowsTheServicesMessageWithClose) {
+    StartServices();
+    auto a = Client("E1001");
+    auto b = Client("E1005");
+    auto c = Client("E1002");
+    const std::string room = Host(*a, "DEALERSHIP", "MINI", "105");
+    struct Case {
+        const char* name;
+        DrivenClient* who;
+        std::string room;
+    };
+    // The second place is kept for 105; a missing room is not found; once the match runs the
+    // room is closed.
+    for (const Case& k : {Case{"a seat kept for another", c.get(), room},
+                          Case{"a missing room", c.get(), "101nosuch"}}) {
+        k.who->Must({{"cmd", "join"}, {"room", k.room}});
+        json answer = k.who->Send({{"cmd", "until_online"},
+                                   {"field", "/message/ok"},
+                                   {"equals", "CLOSE"},
+                                   {"timeout", 10}});
+        EXPECT_TRUE(answer.value("ok", false)) << k.name << answer.dump();
+        EXPECT_FALSE(Online(*k.who)["message"]["text"].get<std::string>().empty()) << k.name;
+        EXPECT_FALSE(Online(*k.who)["in_room"]) << k.name;
+    }
+    b->Must({{"cmd", "join"}, {"room", room}});
+    BothUntilState(*a, *b, "/gameState", "PLAY");
+    c->Must({{"cmd", "join"}, {"room", room}});
+    json closed = c->Send(
+        {{"cmd", "until_online"}, {"field", "/message/ok"}, {"equals", "CLOSE"}, {"timeout", 10}});
+    EXPECT_TRUE(closed.value("ok", false)) << closed.dump();
+}
+
+TEST_F(OnlineStops, NobodyJoiningEndsTheWaitWithItsNotice) {
+    UseMatchSettings("PlayerRoomWaitTime = 2.0");
+    StartServices();
+    auto a = Client("E1001");
+    a->Must({{"cmd", "SetGame"}, {"value", "DEALERSHIP"}});
+    a->Must({{"cmd", "SetGameType"}, {"value", "MINI"}});
+    UntilOnline(*a, "/in_lobby", true);
+    a->Must({{"cmd", "host"}, {"user_id", "105"}});
+    UntilOnline(*a, "/message/text", "Challenge invitation timeout.", 15);
+    EXPECT_EQ(Online(*a)["message"]["ok"], "HOME");
 }
 
 }  // namespace
