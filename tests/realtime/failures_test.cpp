@@ -208,8 +208,8 @@ TEST_F(Faults, APeerThatDoesNotReadIsDroppedNotBufferedWithoutEnd) {
     EXPECT_TRUE(talker.client.isConnected());
 }
 
-// A link cut at each step of a session: the client notices on its own heartbeat, the room sees
-// the player leave, and a new connection afterwards works.
+// A link cut at each step of a session that was not opened as resumable: the client notices on
+// its own heartbeat, the room sees the player leave, and a new connection afterwards works.
 TEST_F(Faults, ALinkCutAtEachStepIsNoticedOnBothSides) {
     enum Step { BeforeUpgrade, AfterUpgrade, Connected, InLobby, InRoom, AfterCall };
     const char* names[] = {"before the upgrade", "after the upgrade", "connected",
@@ -218,7 +218,9 @@ TEST_F(Faults, ALinkCutAtEachStepIsNoticedOnBothSides) {
         for (int step = BeforeUpgrade; step <= AfterCall; ++step) {
             SCOPED_TRACE(std::string(names[step]) + (silent ? ", silent" : ", reset"));
             FaultProxy proxy(host.port());
-            Player p;
+            net::ClientSettings once = fastClient();
+            once.resume = false;
+            Player p(once);
             if (step == BeforeUpgrade)
                 proxy.stall();
             // The server's WELCOME never comes back.
