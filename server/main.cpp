@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
         realtime.serverTimeoutSeconds = config->realtimeTimeout;
         realtime.limits.maxMessagesPerSecond = config->realtimeRateLimit;
         realtime.maxQueuedMessages = static_cast<std::size_t>(config->realtimeQueueLimit);
+        realtime.maxSessionQueueBytes = static_cast<std::size_t>(config->realtimeSessionQueueBytes);
+        realtime.maxTotalQueueBytes = static_cast<std::size_t>(config->realtimeTotalQueueBytes);
+        realtime.allowResume = config->realtimeResume;
         auto services = server::realtime::registerRealtimeServices(
             http.upgrades(), realtime,
             [&tokens](std::string_view token) -> std::optional<std::string> {

@@ -64,6 +64,11 @@ void applyFile(ServerConfig& config, const std::filesystem::path& file) {
     config.realtimeTimeout = section["realtime_timeout"].value_or(config.realtimeTimeout);
     config.realtimeRateLimit = section["realtime_rate_limit"].value_or(config.realtimeRateLimit);
     config.realtimeQueueLimit = section["realtime_queue_limit"].value_or(config.realtimeQueueLimit);
+    config.realtimeSessionQueueBytes =
+        section["realtime_session_queue_bytes"].value_or(config.realtimeSessionQueueBytes);
+    config.realtimeTotalQueueBytes =
+        section["realtime_total_queue_bytes"].value_or(config.realtimeTotalQueueBytes);
+    config.realtimeResume = section["realtime_resume"].value_or(config.realtimeResume);
 }
 
 std::string check(const ServerConfig& c) {
@@ -88,6 +93,10 @@ std::string check(const ServerConfig& c) {
     if (c.realtimeTimeout <= 0 || c.realtimeRateLimit < 0 || c.realtimeQueueLimit < 1)
         return "realtime_timeout and realtime_queue_limit must be positive, realtime_rate_limit "
                "not negative";
+    if (c.realtimeSessionQueueBytes < 1024 ||
+        c.realtimeTotalQueueBytes < c.realtimeSessionQueueBytes)
+        return "realtime_session_queue_bytes must be at least 1024 and realtime_total_queue_bytes "
+               "at least as large";
     if (!c.operatorApi.ends_with("/"))
         return "operator_api must end in '/' (for example http://127.0.0.1:8481/api/)";
     return {};

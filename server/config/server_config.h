@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,12 +37,17 @@ struct ServerConfig {
     // The room and chat services (/rooms, /chat). A session silent for realtime_timeout seconds
     // ends with "ServerTimeout"; realtime_rate_limit is messages per second per connection
     // averaged over five seconds (0: no limit); realtime_queue_limit bounds the messages waiting
-    // for a peer that does not read.
+    // for a peer that does not read; realtime_session_queue_bytes and realtime_total_queue_bytes
+    // bound the bytes queued for one session (its resend buffer included) and for all together;
+    // realtime_resume lets clients resume a session whose link was lost.
     std::string roomsAppId = "duelvane-rooms";
     std::string chatAppId = "duelvane-chat";
     double realtimeTimeout = 10;
     double realtimeRateLimit = 100;
     int realtimeQueueLimit = 512;
+    std::int64_t realtimeSessionQueueBytes = 1024 * 1024;
+    std::int64_t realtimeTotalQueueBytes = 256 * 1024 * 1024;
+    bool realtimeResume = true;
     // Honour the X-Test-Now header (seconds since the epoch) as the clock of that request. Tests
     // only: it lets a request claim any time.
     bool testClock = false;

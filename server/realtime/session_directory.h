@@ -32,6 +32,11 @@ class SessionDirectory {
         std::lock_guard lock(mutex_);
         return sessions_.size();
     }
+    // Forgets every session without a word, for a host that is being torn down.
+    void clear() {
+        std::lock_guard lock(mutex_);
+        sessions_.clear();
+    }
     // Disconnects every session with the cause; returns how many there were.
     std::size_t disconnectAll(net::DisconnectCause cause, const std::string& message);
 

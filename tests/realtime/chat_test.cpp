@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "harness.h"
 #include "test_host.h"
@@ -98,6 +99,15 @@ TEST_F(Chat, ReceiptsAnswerEachSendByItsSeqInOrder) {
         EXPECT_EQ(bob->rec.messages[i].text, "m" + std::to_string(i));
         EXPECT_EQ(bob->rec.messages[i].number, static_cast<std::uint64_t>(i + 1));
     }
+}
+
+TEST_F(Chat, AStoppingServerTellsChatSessionsServerShutdown) {
+    auto alice = connected("1");
+    std::thread stopper([&] { EXPECT_EQ(host.stop(), 0); });
+    const bool told =
+        pumpUntil({&alice->client}, [&] { return alice->rec.has("disconnected ServerShutdown"); });
+    stopper.join();
+    EXPECT_TRUE(told);
 }
 
 }  // namespace
