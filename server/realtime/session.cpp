@@ -385,13 +385,14 @@ void Session::onHello(const net::Reader& msg) {
         std::lock_guard out(outMutex_);
         retain_ = true;
     }
+    // In the directory before WELCOME can leave, so a client that resumes at once finds it.
+    service_->sessions().add(id_, shared_from_this());
     if (resumable_) {
         enqueueFields(Op::Welcome, 4,
                       [&](net::Writer& w) { w.str(userId_).f64(now()).str(id_).str(secret_); });
     } else {
         enqueueFields(Op::Welcome, 2, [&](net::Writer& w) { w.str(userId_).f64(now()); });
     }
-    service_->sessions().add(id_, shared_from_this());
     handler_ = service_->attach(std::static_pointer_cast<Peer>(shared_from_this()), userId_, msg);
 }
 
