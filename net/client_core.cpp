@@ -108,6 +108,19 @@ void ClientCore::dropLink() {
     ++gen_;  // Whatever the old link still had in flight is now ignored.
 }
 
+void ClientCore::abortLink() {
+    if (phase_ != Phase::Live || !link_)
+        return;
+    link_->abort();
+    // The link reports nothing once aborted, so the loss is taken up here, from the reactor.
+    std::weak_ptr<int> alive = alive_;
+    const std::uint64_t gen = gen_;
+    boost::asio::post(reactor_->impl().io, [this, alive, gen] {
+        if (!alive.expired() && gen == gen_)
+            onLinkEnded(gen, false);
+    });
+}
+
 void ClientCore::stopByClient() {
     if (phase_ == Phase::Idle)
         return;

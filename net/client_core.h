@@ -70,6 +70,11 @@ class ClientCore {
     bool isResuming() const { return phase_ == Phase::Resuming; }
     // The user id the server took from the token (empty until WELCOME).
     const std::string& userId() const { return userId_; }
+    // Closes the link's socket at once without a word, as a lost network would: a resumable
+    // session then resumes on a new link, another ends as a lost link. For fault injection in
+    // tools and tests.
+    void abortLink();
+
     // The shared clock: this machine's monotonic seconds plus the estimated offset.
     double serverTime() const;
     double clockOffset() const { return clock_.offset(); }
