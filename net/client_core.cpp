@@ -153,10 +153,10 @@ bool ClientCore::sendOp(Op op, std::size_t fieldCount, const std::function<void(
 void ClientCore::sendRaw(Op op, std::size_t fieldCount, const std::function<void(Writer&)>& fill) {
     Writer w(op, outSeq_++, fieldCount);
     fill(w);
-    std::string bytes = w.finish();
+    auto bytes = std::make_shared<const std::string>(w.finish());
     if (!sessionId_.empty()) {
         // Kept until the server acknowledges it, to be sent again after a resume.
-        unackedBytes_ += bytes.size();
+        unackedBytes_ += bytes->size();
         unacked_.emplace_back(outSeq_ - 1, bytes);
     }
     if (phase_ != Phase::Resuming && link_)
@@ -241,7 +241,7 @@ void ClientCore::onFrame(std::uint64_t gen, std::string_view bytes, bool text) {
             if (!sessionId_.empty() && msg.fieldCount() >= 3) {
                 const std::uint64_t acked = msg.u64(2);
                 while (!unacked_.empty() && unacked_.front().first <= acked) {
-                    unackedBytes_ -= unacked_.front().second.size();
+                    unackedBytes_ -= unacked_.front().second->size();
                     unacked_.pop_front();
                 }
             }
@@ -269,7 +269,7 @@ void ClientCore::onResumeFrame(const Reader& msg) {
     const std::uint64_t serverGot = msg.u64(0);
     secret_ = msg.str(1);
     while (!unacked_.empty() && unacked_.front().first <= serverGot) {
-        unackedBytes_ -= unacked_.front().second.size();
+        unackedBytes_ -= unacked_.front().second->size();
         unacked_.pop_front();
     }
     const std::uint64_t firstHeld = unacked_.empty() ? outSeq_ : unacked_.front().first;

@@ -144,7 +144,7 @@ class ClientCore {
     // acknowledged, and the state of the attempts.
     std::string sessionId_;
     std::string secret_;
-    std::deque<std::pair<std::uint64_t, std::string>> unacked_;
+    std::deque<std::pair<std::uint64_t, std::shared_ptr<const std::string>>> unacked_;
     std::size_t unackedBytes_ = 0;
     double nextAttemptAt_ = 0;
     double attemptStartedAt_ = 0;

@@ -1,7 +1,8 @@
 // exhaust: drives duelvane-server into the resource-exhaustion cases of the realtime services and
 // prints the server's memory and CPU as one JSON line.
 //   --deaf N: N room members that keep their heartbeat but never read, while a talker fills the
-//             room with remote calls of 8 KB; the server should close them at their byte budget.
+//             room with remote calls of 8 KB (eight strings of 1,000 bytes); the server should
+//             close them at their byte budget.
 //   --chat-flood M: chat connections send M private messages in all to made-up user ids, then
 //             leave; the server should keep nothing of them.
 #include <sys/resource.h>
@@ -180,7 +181,7 @@ int deafCase(int port, long pid, int n, double seconds, const server::TokenServi
         deaf.push_back(std::make_unique<Deaf>(io));
         deaf.back()->open(port, tokens.issue(1000 + i), "Deaf" + std::to_string(i / 30));
     }
-    const net::Args bulk{std::string(8000, 'z')};
+    const net::Args bulk(8, std::string(1000, 'z'));  // Strings are at most 1 KiB each.
     Mem peak = sample(pid);
     const auto start = Clock::now();
     auto lastPing = start;
@@ -203,6 +204,7 @@ int deafCase(int port, long pid, int n, double seconds, const server::TokenServi
     for (auto& x : extraT)
         left += x->left;
     const Mem during = sample(pid);
+    const bool talkerConnected = talker.isConnected();
     talker.disconnect();
     extra.clear();
     deaf.clear();
@@ -211,7 +213,7 @@ int deafCase(int port, long pid, int n, double seconds, const server::TokenServi
     const Mem after = sample(pid);
     std::ostringstream x;
     x << ",\"deaf_closed\":" << left << ",\"server_rss_end_of_flood_mb\":" << during.rssKb / 1024.0
-      << ",\"talker_connected\":" << (talker.isConnected() ? "true" : "false");
+      << ",\"talker_connected\":" << (talkerConnected ? "true" : "false");
     std::cout << json("deaf", n, before, peak, after, seconds, x.str()) << "\n";
     return 0;
 }
