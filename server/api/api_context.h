@@ -30,7 +30,7 @@ struct ApiContext {
           clock(c.testClock),
           publicUrl(std::move(url)),
           operatorApi(c.operatorApi, c.operatorCa),
-          limiter(c.loginLimit, c.loginWindowSeconds) {}
+          limiter(c.loginLimit, c.loginAddressLimit, c.loginWindowSeconds) {}
 
     Store& store;
     const TokenService& tokens;
