@@ -117,7 +117,7 @@ HttpResponse userLogin(ApiContext& api, const HttpRequest& request) {
     user.dealerCode = text(member(dealership, "dealer"), "uno");
     user.brands = brandsOf(dealership);
     api.store.saveUser(user, now);
-    ++api.generation;
+    api.leaderboards.userSaved(user);
 
     logLine(request.remoteAddress, employee, "signed in as user " + std::to_string(user.id));
     return succeed(loginReply(true, "Login successful", api.tokens.issue(user.id, now)));

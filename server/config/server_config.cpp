@@ -52,6 +52,8 @@ void applyFile(ServerConfig& config, const std::filesystem::path& file) {
     config.leagueTop = section["league_top"].value_or(config.leagueTop);
     config.archiveTop = section["archive_top"].value_or(config.archiveTop);
     config.presenceSeconds = section["presence_seconds"].value_or(config.presenceSeconds);
+    config.leaderboardReloadSeconds =
+        section["leaderboard_reload_seconds"].value_or(config.leaderboardReloadSeconds);
     config.loginLimit = section["login_limit"].value_or(config.loginLimit);
     config.loginAddressLimit = section["login_address_limit"].value_or(config.loginAddressLimit);
     config.loginWindowSeconds = section["login_window_seconds"].value_or(config.loginWindowSeconds);
@@ -83,6 +85,8 @@ std::string check(const ServerConfig& c) {
     }
     if (c.acceptedScores.empty())
         return "accepted_scores needs at least one score";
+    if (c.leaderboardReloadSeconds < 0)
+        return "leaderboard_reload_seconds must not be negative (0: never)";
     if (c.maxConnections < 0)
         return "max_connections must not be negative (0 takes the open-files limit's room)";
     if (c.presenceSeconds < 1)

@@ -28,6 +28,9 @@ struct ServerConfig {
     int leagueTop = 10;   // top players in a current league
     int archiveTop = 10;  // top players per tier in the archive
     int presenceSeconds = 15;
+    // The leaderboards are ranked in memory; every this many seconds they are loaded from the
+    // store again, so that results recorded by other servers sharing it show (0: never).
+    int leaderboardReloadSeconds = 5;
     // Sign-in attempts per employee id, and per client address (a dealership's colleagues often
     // share one), in a window of login_window_seconds.
     int loginLimit = 10;

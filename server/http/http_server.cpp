@@ -182,9 +182,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
         const bool keepAlive = req.keep_alive();
         const unsigned version = req.version();
         HttpRequest plain = toPlain(req, remote_);
-        if (shared_.router.runsInline(plain)) {
-            return reply(shared_.router.dispatch(plain), version, keepAlive);
-        }
+        if (auto answer = shared_.router.answerInline(plain))
+            return reply(std::move(*answer), version, keepAlive);
         // A blocking handler runs on a worker; its reply comes back to this connection's strand.
         asio::post(*shared_.workers, [self = this->shared_from_this(), plain = std::move(plain),
                                       version, keepAlive]() mutable {
