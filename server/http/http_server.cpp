@@ -210,7 +210,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
             auto res = std::make_shared<http::response<http::string_body>>(status, version);
             fillHeaders(*res, plain, keepAlive);
             res->body() = std::move(plain.body);
-            res->prepare_payload();
+            // A 304 has no body and names no length: the client keeps the one it holds.
+            if (status != http::status::not_modified)
+                res->prepare_payload();
             write(std::move(res), nullptr);
         }
     }

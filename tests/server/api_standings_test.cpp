@@ -143,6 +143,7 @@ TEST_P(StandingsTest, LeaderboardIsGzippedWhenAskedAndAnsweredNotModifiedByItsTa
     EXPECT_EQ(held.status, 304);
     EXPECT_TRUE(held.body.empty());
     EXPECT_EQ(header(held, "etag"), tag);
+    EXPECT_EQ(header(held, "content-length"), "") << "a 304 names no length of its own";
     EXPECT_EQ(testkit::get(base + "leaderboard?leader_board_type=4",
                            {{"If-None-Match: \"other\", " + header(plain, "etag")}, ""})
                   .status,
