@@ -15,6 +15,10 @@ namespace game {
 
 APIManager* APIManager::ins = nullptr;
 
+namespace {
+constexpr long kUnauthorized = 401;
+}  // namespace
+
 void APIManager::on_create() {
     ins = this;
     MatchSeams::MatchStart = [] {
@@ -88,19 +92,22 @@ void APIManager::InitiateCall(Api_Call* call, std::optional<engine::WebForm> for
 void APIManager::ApiCallback(const Api_Call_Params& callParams, const JsonValue& reply) {
     engine::debug_log("API RESPONSE: " + LoggableReply(reply));
     engine::debug_log("___________________");
-    JsonValue message = reply["message"];
-    if (message.IsString() && message.Value().find("Unauthenticated") != std::string::npos) {
+    // A 401 means the token was refused (expired, or the server restarted): sign in once more
+    // and send the request again, once. Whatever the body says is no part of that decision.
+    const long status = callParams.call ? callParams.call->httpStatus : 0;
+    if (status == kUnauthorized && !callParams.repeated && AuthSession::ins().CanSignIn()) {
         engine::debug_log("Refreshing");
-        AuthSession& session = AuthSession::ins();
-        if (!callParams.repeated && session.CanSignIn()) {
-            Api_Call_Params again = callParams;
-            again.call = nullptr;
-            again.repeated = true;
-            RetryAfterSignIn(std::move(again));
-            return;
-        }
+        Api_Call_Params again = callParams;
+        again.call = nullptr;
+        again.repeated = true;
+        RetryAfterSignIn(std::move(again));
+        return;
+    }
+    const JsonValue message = reply["message"];
+    if (message.IsString() && message.Value().find("Unauthenticated") != std::string::npos) {
         // Signed out for good (no hand-off, or the repeat was refused too): the caller's
         // callback does not run, but the indicator must not stay up.
+        engine::debug_log("Refreshing");
         LoadingDone(callParams);
         return;
     }

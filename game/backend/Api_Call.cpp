@@ -1,13 +1,19 @@
 // The request object's routine and reply parsing.
 #include "game/backend/Api_Call.h"
 
+#include <chrono>
+#include <future>
+
 #include "engine/log.h"
 #include "game/backend/AuthSession.h"
 
 namespace game {
 
 JsonValue ParseReply(const engine::WebResponse& response) {
-    std::optional<JsonValue> body = JsonValue::Parse(response.body);
+    return ParseReply(response, JsonValue::Parse(response.body));
+}
+
+JsonValue ParseReply(const engine::WebResponse& response, std::optional<JsonValue> body) {
     const bool isObject = body && body->IsObject();
     JsonValue reply = isObject ? std::move(*body) : JsonValue::Object();
     if (!response.body.empty() && !isObject)
@@ -59,6 +65,7 @@ void Api_Call::Get(std::string address) {
 
 engine::Routine Api_Call::Initialize(std::optional<engine::WebForm> form, Completion completion) {
     status_text = JsonValue();
+    httpStatus = 0;
     _headers.reset();
     _callback = std::move(completion);
     Call(form);
@@ -73,7 +80,23 @@ engine::Routine Api_Call::Initialize(std::optional<engine::WebForm> form, Comple
         failed.outcome = engine::WebOutcome::ConnectionError;
         failed.error = "not sent";
     }
-    status_text = ParseReply(www ? www.response() : failed);
+    const engine::WebResponse& response = www ? www.response() : failed;
+    httpStatus = response.status;
+    std::optional<JsonValue> body;
+    if (response.body.size() >= kParseOffFrameBytes) {
+        // A long reply (a card list of many thousand cards) is parsed on a worker thread while
+        // frames go on. The worker owns its copy of the text, so that it never reads freed memory
+        // when this request is dropped mid-parse; the future then waits for it in its destructor.
+        auto parsing = std::make_shared<std::future<std::optional<JsonValue>>>(std::async(
+            std::launch::async, [text = response.body] { return JsonValue::Parse(text); }));
+        co_await engine::WaitUntil([parsing] {
+            return parsing->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        body = parsing->get();
+    } else {
+        body = JsonValue::Parse(response.body);
+    }
+    status_text = ParseReply(response, std::move(body));
     ResponseCallback();
     Die();
 }

@@ -35,7 +35,7 @@ using ApiReplyCallback = std::function<void(const JsonValue&)>;
 class Api_Call;
 
 // One request as the caller made it; built once and not changed afterwards. repeated marks the
-// one repeat that follows a fresh sign-in after an "Unauthenticated" reply.
+// one repeat that follows a fresh sign-in after a reply with HTTP status 401.
 struct Api_Call_Params {
     Api_Call* call = nullptr;
     ApiReplyCallback callback;
@@ -56,6 +56,9 @@ class Api_Call {
     Completion _callback;
     Api_Call_Params callParams;
     engine::WebRequest www;
+    // The HTTP status of the reply (0 when none arrived), kept beside the parsed reply because a
+    // refused token is told by its 401, not by the words of the body.
+    long httpStatus = 0;
 
     // Hands the reply to the completion, then removes the request object.
     virtual void Die();
@@ -74,8 +77,7 @@ class Api_Call {
     // signed in, the game backend's requests carry "Authorization: Bearer <token>".
     const std::vector<engine::WebHeader>& headers();
 
-    // Whether the request carries the token: every game-backend request does, but the sign-in
-    // itself (which obtains one) and requests to the operator's API never do.
+    // Whether the request carries the token (the kind's row says so).
     virtual bool CarriesToken() const { return true; }
 
     // Makes the request object of a kind.
@@ -95,6 +97,11 @@ class Api_Call {
 // object gives an empty object), then the transfer's error under "error" (JSON null on success;
 // an error text that is not JSON is kept as a JSON string).
 JsonValue ParseReply(const engine::WebResponse& response);
+// The same with the body parsed already (none when it is not JSON).
+JsonValue ParseReply(const engine::WebResponse& response, std::optional<JsonValue> body);
+
+// Reply bodies at least this long are parsed off the frame.
+inline constexpr std::size_t kParseOffFrameBytes = 512 * 1024;
 
 // The reply as it may be logged: a "token" value is replaced by AuthSession::kRedacted.
 std::string LoggableReply(const JsonValue& reply);
