@@ -22,6 +22,8 @@ struct WebTransfer {
     std::string status_line;
     bool picture = false;
     bool finished = false;
+    std::size_t max_body = 0;
+    bool too_large = false;
     WebCompletion done;
     WebResponse response;
     char error_buffer[CURL_ERROR_SIZE] = {};
@@ -50,8 +52,14 @@ void ensure_curl_global() {
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<WebTransfer*>(user);
-    t->response.body.append(data, size * count);
-    return size * count;
+    const std::size_t n = size * count;
+    if (t->response.body.size() + n > t->max_body) {
+        // Returning less than was handed over makes curl end the transfer at once.
+        t->too_large = true;
+        return 0;
+    }
+    t->response.body.append(data, n);
+    return n;
 }
 
 // Keeps the last status line ("HTTP/1.1 404 Not Found"), which names an HTTP error better than a
@@ -202,6 +210,9 @@ WebRequest WebClient::start(std::string method, std::string url, std::string bod
     t->picture = picture;
     t->done = std::move(done);
     t->started = std::chrono::steady_clock::now();
+    t->max_body = options.max_body_bytes
+                      ? options.max_body_bytes
+                      : (picture ? settings_.max_picture_bytes : settings_.max_reply_bytes);
 
     SentRequest sent{options.label, method, url, std::move(fields), {}, picture};
     for (const auto& [name, value] : options.headers)
@@ -232,6 +243,8 @@ WebRequest WebClient::start(std::string method, std::string url, std::string bod
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings_.connect_timeout_seconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, settings_.low_speed_seconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, settings_.low_speed_bytes);
+    // A reply that announces a length past the bound is refused before its body comes.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->max_body));
     // Peer and host verification are curl's defaults; they are set here all the same so that no
     // later edit can quietly lose them.
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -313,7 +326,12 @@ void WebClient::finish(WebTransfer& t, int curl_code) {
     r.bytes = r.body.size();
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t.started).count();
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
-    if (curl_code != CURLE_OK) {
+    if (t.too_large || curl_code == CURLE_FILESIZE_EXCEEDED) {
+        r.outcome = WebOutcome::DataProcessingError;
+        r.error = "the reply is larger than the " + std::to_string(t.max_body) + " bytes allowed";
+        r.body.clear();
+        r.body.shrink_to_fit();
+    } else if (curl_code != CURLE_OK) {
         r.outcome = WebOutcome::ConnectionError;
         r.error = t.error_buffer[0] ? t.error_buffer
                                     : curl_easy_strerror(static_cast<CURLcode>(curl_code));

@@ -69,6 +69,11 @@ struct WebSettings {
     // A CA bundle to verify https peers against; empty uses the system's bundle. Certificate and
     // host name verification are always on.
     std::string ca_file;
+    // The largest reply body kept, after any content decoding: a reply that goes past it ends as
+    // DataProcessingError and its bytes are let go, so a reply that never ends cannot grow the
+    // client without bound. Pictures have their own, larger bound.
+    std::size_t max_reply_bytes = 16u << 20;
+    std::size_t max_picture_bytes = 32u << 20;
 };
 
 // One header sent with a request. Header values are never logged nor kept in the journal.
@@ -77,6 +82,8 @@ using WebHeader = std::pair<std::string, std::string>;
 struct WebRequestOptions {
     std::string label;  // what the journal calls the request ("GetAllCard", "SetOnline" ...)
     std::vector<WebHeader> headers;
+    // The bound on this reply's body; 0 takes the client's setting for its kind of transfer.
+    std::size_t max_body_bytes = 0;
 };
 
 // What the journal keeps of a request that was sent: never a header's value.

@@ -83,7 +83,7 @@ void RemoveCatalogueBackend() {
 void OnAllCardReply(AllCardsManager& cards, const JsonValue& reply) {
     static GameSettings fallback;
     GameSettings& settings = GameSettings::ins ? *GameSettings::ins : fallback;
-    if (!cards.OnAllCardDataLoaded(ReadAllCardData(reply.ToString()), settings)) {
+    if (!cards.OnAllCardDataLoaded(ReadAllCardData(reply), settings)) {
         ShowFailure(cards);
         return;
     }
