@@ -3,6 +3,7 @@
 #include "engine/web_request.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <stdexcept>
 
@@ -67,10 +68,17 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<WebTransfer*>(user);
     std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.remove_suffix(1);
         t->status_line = line;
+        t->response.headers.clear();
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos &&
+                                            t->response.headers.size() < WebResponse::kMaxHeaders) {
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        t->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
     }
     return size * count;
 }
@@ -124,6 +132,20 @@ std::string_view to_string(WebOutcome o) {
             return "DataProcessingError";
     }
     return "?";
+}
+
+std::string WebResponse::header(std::string_view name) const {
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (const auto& [n, v] : headers)
+        if (same(n, name))
+            return v;
+    return {};
 }
 
 // ---- WebRequest ----

@@ -57,6 +57,13 @@ struct WebResponse {
     std::size_t bytes = 0;  // bytes of body received
     PictureRef picture;     // picture downloads only: the decoded picture, none on failure
     double seconds = 0;     // real time from start to end of the transfer
+    // The header lines of the final reply (not of an interim 100 Continue), names as sent; at
+    // most kMaxHeaders of them are kept.
+    std::vector<std::pair<std::string, std::string>> headers;
+    static constexpr std::size_t kMaxHeaders = 64;
+
+    // The value of the first header of that name (any letter case), or the empty text.
+    std::string header(std::string_view name) const;
 };
 
 // The settings every transfer of a client uses.

@@ -9,6 +9,7 @@
 #include "game/backend/AuthSession.h"
 #include "game/model/MatchSeams.h"
 #include "game/model/ServerStatics.h"
+#include "game/shell/MessageBox.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
@@ -127,6 +128,11 @@ void APIManager::RetryAfterSignIn(Api_Call_Params params) {
             engine::log_error("Sign-in again failed; " + std::string(ToString(params.type)) +
                               " is dropped");
             manager->LoadingDone(params);
+            // A refusal for now is said, so that the player knows why nothing came and when to
+            // try again; the request itself is not repeated behind the player's back.
+            if (const auto& refusal = AuthSession::ins().LastRefusal();
+                refusal && MessageBox::Ins())
+                MessageBox::Ins()->Show(refusal->message, MsgType::OKONLY, 0, nullptr);
             return;
         }
         manager->Send(std::move(params));

@@ -141,14 +141,35 @@ void OpenOtherApp::OnEmployeeDetail(const std::string& id, const engine::WebResp
         appText->set_text(kLoginSuccess);
     engine::store().set_text(ServerStatics::USER_DATA, engine::json::write(detail.data));
     engine::store().set_int(ServerStatics::GUEST, 0);
-    // The game backend's sign-in follows; the menu opens whether or not it succeeds (without a
-    // token the public screens still work and the pipeline signs in again when asked).
     AuthSession::ins().Reset();
     AuthSession::ins().SetEmployeeId(id);
+    SignIn();
+}
+
+void OpenOtherApp::SignIn() {
+    // The game backend's sign-in follows; the menu opens whether or not it succeeds (without a
+    // token the public screens still work and the pipeline signs in again when asked), except
+    // when the server refuses for now: then the screen says so and tries again when asked to,
+    // rather than opening a menu that looks signed in but is not.
     engine::Ref<OpenOtherApp> self(this);
-    AuthSession::ins().SignIn([self](bool) {
-        if (OpenOtherApp* me = self.get())
+    AuthSession::ins().SignIn([self](bool ok) {
+        OpenOtherApp* me = self.get();
+        if (!me)
+            return;
+        const auto& refusal = AuthSession::ins().LastRefusal();
+        if (ok || !refusal) {
             me->OpenMenu();
+            return;
+        }
+        if (me->appText)
+            me->appText->set_text(refusal->message);
+        me->call_after(static_cast<float>(refusal->retryAfterSeconds), [self] {
+            if (OpenOtherApp* again = self.get()) {
+                if (again->appText)
+                    again->appText->set_text(kSigningIn);
+                again->SignIn();
+            }
+        });
     });
 }
 

@@ -30,6 +30,7 @@ class OpenOtherApp : public engine::Behaviour {
     static constexpr const char* kNoIdentifier =
         "The launch link carries no employee identifier. Please open the game from the Quorvel "
         "app again, or play as a guest.";
+    static constexpr const char* kSigningIn = "Signing in...";
     static constexpr const char* kLookUpFailed =
         "Sign-in is not available right now. Please try again later, or play as a guest.";
 
@@ -40,6 +41,7 @@ class OpenOtherApp : public engine::Behaviour {
     void ReadHandOff();
     void GetEmployeeDetail(const std::string& id);
     void OnEmployeeDetail(const std::string& id, const engine::WebResponse& response);
+    void SignIn();
     void ShowProblem(const std::string& message);
     void OpenMenu();
 

@@ -286,3 +286,44 @@ TEST_F(ClientFault, LookUpThatFailsLogsThePageNameAndOffersGuestMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClientFault, RefusedSignInIsShownOnTheLaunchScreenAndTriedAgainWhenTheServerSays) {
+    server.route("/api/game/employee/detail/E7",
+                 FaultReply{200, R"({"data":{"id":7,"emp_code":"E7","user_profile":)"
+                                 R"({"screen_name":"Ada Byron"}}})"});
+    const std::string refused =
+        R"({"success":false,"message":"Too many sign-in attempts. Please try again in a minute."})";
+    int logins = 0;
+    server.route("/v1/api/userlogin", [&](const ReceivedRequest&) {
+        if (++logins == 1) {
+            FaultReply r{429, refused};
+            r.headers = {"Retry-After: 2"};
+            return r;
+        }
+        return FaultReply{200, R"({"success":true,"token":"t1"})"};
+    });
+    server.route("/v1/api/cardlist", FaultReply{200, CardList(server, {{1, "A"}})});
+    StartClient(server.base() + "/v1/api/", server.base() + "/api/", R"({"EmployeeId":"E7"})");
+    auto appText = [&] {
+        engine::Object* t = Find("Canvas/AppText");
+        return t ? t->get<engine::Text>()->text() : std::string();
+    };
+    ASSERT_TRUE(pump_until(*eng, [&] {
+        return appText() == "Too many sign-in attempts. Please try again in a minute.";
+    }));
+    ASSERT_TRUE(game::AuthSession::ins().LastRefusal());
+    EXPECT_EQ(game::AuthSession::ins().LastRefusal()->retryAfterSeconds, 2);
+    // The screen stays, saying so, until the server's time has passed; then one more sign-in.
+    const double refusedAt = eng->time();
+    EXPECT_EQ(eng->scene_name(), "LaunchScene");
+    EXPECT_EQ(logins, 1);
+    ASSERT_TRUE(WaitForMenu());
+    EXPECT_GE(eng->time() - refusedAt, 1.9);
+    EXPECT_EQ(logins, 2);
+    EXPECT_TRUE(game::AuthSession::ins().HasToken());
+    EXPECT_FALSE(game::AuthSession::ins().LastRefusal());
+}
+
+}  // namespace
