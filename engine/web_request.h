@@ -1,4 +1,5 @@
-// Web requests on one long-lived curl multi handle, serviced once a frame and never blocking.
+// Web requests on one long-lived curl multi handle, moved on by a network thread and completed on
+// the main thread; nothing here blocks a frame.
 #pragma once
 
 #include <cstddef>
@@ -133,9 +134,11 @@ class WebRequest {
 using WebCompletion = std::function<void(const WebResponse&)>;
 
 // The engine's web client: one curl multi handle, which keeps the connection cache, so
-// sequential requests to one host reuse a connection. It registers a servicer with the engine;
-// completions run there (step 2 of the frame), on the main thread. Constructing one makes it the
-// current client until it is destroyed; destroying it ends every transfer as cancelled.
+// sequential requests to one host reuse a connection. A thread of its own moves the transfers on
+// as the network allows (and decodes pictures), so a reply waits for no frame. It registers a
+// servicer with the engine; completions run there (step 2 of the frame), on the main thread, in
+// the order the transfers ended. Constructing one makes it the current client until it is
+// destroyed; destroying it ends every transfer as cancelled.
 class WebClient {
   public:
     explicit WebClient(Engine& engine, WebSettings settings = {});
@@ -144,6 +147,9 @@ class WebClient {
     WebClient& operator=(const WebClient&) = delete;
 
     static WebClient* current();
+    // A number no other client of this process has had, so that what is kept for one client
+    // (cached downloads) is never taken for another that happens to reuse its address.
+    std::uint64_t serial() const { return serial_; }
 
     // A GET of the address.
     WebRequest get(std::string url, WebRequestOptions options = {}, WebCompletion done = {});
@@ -155,7 +161,7 @@ class WebClient {
     WebRequest get_picture(std::string url, WebRequestOptions options = {},
                            WebCompletion done = {});
 
-    // Moves every transfer on without waiting and runs the completions of those that ended. The
+    // Runs the completions of the transfers that ended since the last call, without waiting. The
     // engine calls this once a frame; tests may call it directly.
     void service();
 
@@ -175,15 +181,18 @@ class WebClient {
     WebRequest start(std::string method, std::string url, std::string body, bool has_body,
                      bool picture, std::vector<std::pair<std::string, std::string>> fields,
                      WebRequestOptions options, WebCompletion done);
-    void finish(WebTransfer& t, int curl_code);
+    struct Shared;
+    static void run_network(Shared& s);
+    static void end_transfer(WebTransfer& t);
 
     Engine& engine_;
     WebSettings settings_;
-    void* multi_ = nullptr;  // CURLM*, kept out of this header
-    std::vector<std::shared_ptr<WebTransfer>> transfers_;
+    std::unique_ptr<Shared> shared_;  // the curl multi handle and the network thread
+    std::vector<std::shared_ptr<WebTransfer>> transfers_;  // in flight, main thread only
     std::vector<SentRequest> journal_;
     Engine::ServicerId servicer_{};
     WebClient* previous_ = nullptr;
+    std::uint64_t serial_ = 0;
 };
 
 }  // namespace engine

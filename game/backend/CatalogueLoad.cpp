@@ -97,9 +97,11 @@ void OnAllCardReply(AllCardsManager& cards, const JsonValue& reply) {
     ShowPictureProgress(0, total);
     engine::Ref<AllCardsManager> ref(&cards);
     std::vector<std::string> cars = cards.cars;
+    // The car pictures download beside the logos; their batch then finds them under way or in.
+    std::shared_ptr<void> carsUnderWay = ExtendedBehavior::PrefetchImages(cars);
     cards.LoadAllImage(
         cards.logos,
-        [ref, fresh, cars, total, logoCount](std::vector<engine::PictureRef> logos) {
+        [ref, fresh, cars, total, logoCount, carsUnderWay](std::vector<engine::PictureRef> logos) {
             for (std::size_t i = 0; i < logos.size() && i < fresh->size(); ++i)
                 (*fresh)[i]->CARD_LOGO.picture = logos[i];
             AllCardsManager* c = ref.get();

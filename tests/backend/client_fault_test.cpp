@@ -2,6 +2,8 @@
 // pictures that fail, a second load, the picture totals, the presence rhythm and a failed look-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -324,6 +326,52 @@ TEST_F(ClientFault, RefusedSignInIsShownOnTheLaunchScreenAndTriedAgainWhenTheSer
     EXPECT_EQ(logins, 2);
     EXPECT_TRUE(game::AuthSession::ins().HasToken());
     EXPECT_FALSE(game::AuthSession::ins().LastRefusal());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientFault, PicturesDownloadSideBySideOncePerAddressAndLandOnTheirCards) {
+    // Six cards of two brands: two logo addresses and six car addresses, each served slowly
+    // enough that downloads one after another could never overlap.
+    std::string list = R"({"success":true,"data":{"cards":[)";
+    for (int id = 1; id <= 6; ++id) {
+        list += (id > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(id) +
+                R"(,"name":"C)" + std::to_string(id) + R"(","image":")" + server.base() +
+                "/media/car" + std::to_string(id) + R"(.png","logo":")" + server.base() +
+                "/media/logo" + std::to_string(id % 2 + 1) + R"(.png"})";
+    }
+    list += R"(],"global_game_setting":{"game_timer":"5.00","round_timer":"0.30"}}})";
+    server.route("/v1/api/cardlist", FaultReply{200, list});
+    std::atomic<int> now{0}, most{0};
+    for (int id = 1; id <= 6; ++id) {
+        const int w = 10 + id;
+        server.route("/media/car" + std::to_string(id) + ".png", [&, w](const ReceivedRequest&) {
+            most = std::max(most.load(), ++now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            --now;
+            return FaultReply{200, make_png(w, 10), "image/png"};
+        });
+    }
+    StartGuest();
+    ASSERT_TRUE(WaitForMenu());
+    for (const char* path :
+         {"/media/logo1.png", "/media/logo2.png", "/media/car1.png", "/media/car6.png"})
+        EXPECT_EQ(Requested(path), 1) << path;
+    EXPECT_EQ(static_cast<int>(server.received().size()), 1 + 2 + 6);
+    EXPECT_GE(most.load(), 2) << "the car pictures never downloaded side by side";
+    // Each card has its own car (told apart by width) and its brand's one shared logo picture.
+    auto* cards = game::AllCardsManager::instance;
+    ASSERT_EQ(cards->allCards.size(), 6u);
+    for (const auto& card : cards->allCards) {
+        ASSERT_TRUE(card->CARD_SPRITE.picture);
+        EXPECT_EQ(card->CARD_SPRITE.picture->width, 10 + card->CARD_ID);
+        EXPECT_EQ(card->CARD_LOGO.picture,
+                  game::AllCardsManager::instance->GetCardById(card->CARD_ID % 2 ? 1 : 2)
+                      ->CARD_LOGO.picture);
+    }
+    EXPECT_NE(cards->GetCardById(1)->CARD_LOGO.picture, cards->GetCardById(2)->CARD_LOGO.picture);
 }
 
 }  // namespace

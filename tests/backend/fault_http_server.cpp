@@ -150,15 +150,19 @@ void FaultHttpServer::accept_loop() {
 }
 
 FaultReply FaultHttpServer::reply_for(const ReceivedRequest& r) {
-    std::lock_guard lock(mu_);
-    received_.push_back(r);
-    auto it = routes_.find(r.path);
-    if (it == routes_.end()) {
-        FaultReply none;
-        none.status = 404;
-        return none;
+    Handler h;
+    {
+        std::lock_guard lock(mu_);
+        received_.push_back(r);
+        auto it = routes_.find(r.path);
+        if (it == routes_.end()) {
+            FaultReply none;
+            none.status = 404;
+            return none;
+        }
+        h = it->second;
     }
-    Handler h = it->second;
+    // Outside the lock, so that handlers of requests on different connections run side by side.
     return h(r);
 }
 
