@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -195,6 +197,11 @@ struct WebClient::Shared {
     std::vector<std::shared_ptr<WebTransfer>> to_remove;
     std::vector<std::shared_ptr<WebTransfer>> ended;
     bool stop = false;
+    // Pictures waiting for a decoder. Decoding takes far longer than a loopback download, so a
+    // few threads share it and a batch of pictures is not decoded one after another.
+    std::deque<std::shared_ptr<WebTransfer>> to_decode;
+    std::condition_variable decode_wanted;
+    std::vector<std::thread> decoders;
     // Network thread only (and the destructor after the thread has ended).
     std::unordered_map<WebTransfer*, std::shared_ptr<WebTransfer>> active;
     std::thread thread;
@@ -213,6 +220,9 @@ WebClient::WebClient(Engine& engine, WebSettings settings)
     // per picture.
     curl_multi_setopt(shared_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, 8L);
     shared_->thread = std::thread([s = shared_.get()] { run_network(*s); });
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < std::clamp(cores / 2, 1u, 4u); ++i)
+        shared_->decoders.emplace_back([s = shared_.get()] { run_decoder(*s); });
     servicer_ = engine_.add_servicer([this] { service(); });
     previous_ = g_current;
     g_current = this;
@@ -225,7 +235,10 @@ WebClient::~WebClient() {
         shared_->stop = true;
     }
     curl_multi_wakeup(shared_->multi);
+    shared_->decode_wanted.notify_all();
     shared_->thread.join();
+    for (std::thread& d : shared_->decoders)
+        d.join();
     for (auto& [raw, t] : shared_->active)
         curl_multi_remove_handle(shared_->multi, t->easy);
     shared_->active.clear();
@@ -426,11 +439,16 @@ void WebClient::run_network(Shared& s) {
             s.active.erase(it);
             t->curl_code = static_cast<int>(msg->data.result);
             curl_multi_remove_handle(s.multi, t->easy);
-            // Decoding a picture here keeps it off the frame; a cancelled one is not decoded.
-            if (!t->cancelled)
-                end_transfer(*t);
+            // A picture goes to the decoders, off the frame and off this thread; a cancelled one
+            // is not decoded.
+            const bool decode = !t->cancelled && end_transfer(*t);
             std::lock_guard lock(s.mu);
-            s.ended.push_back(std::move(t));
+            if (decode) {
+                s.to_decode.push_back(std::move(t));
+                s.decode_wanted.notify_one();
+            } else {
+                s.ended.push_back(std::move(t));
+            }
         }
         // Sleeps until a socket is ready, curl's own time-out comes, or the main thread wakes
         // it with new work.
@@ -438,7 +456,31 @@ void WebClient::run_network(Shared& s) {
     }
 }
 
-void WebClient::end_transfer(WebTransfer& t) {
+void WebClient::run_decoder(Shared& s) {
+    for (;;) {
+        std::shared_ptr<WebTransfer> t;
+        {
+            std::unique_lock lock(s.mu);
+            s.decode_wanted.wait(lock, [&] { return s.stop || !s.to_decode.empty(); });
+            if (s.stop)
+                return;
+            t = std::move(s.to_decode.front());
+            s.to_decode.pop_front();
+        }
+        if (!t->cancelled) {
+            WebResponse& r = t->response;
+            std::string why;
+            r.picture = decode_picture(r.body, &why);
+            r.outcome = r.picture ? WebOutcome::Success : WebOutcome::DataProcessingError;
+            if (!r.picture)
+                r.error = why;
+        }
+        std::lock_guard lock(s.mu);
+        s.ended.push_back(std::move(t));
+    }
+}
+
+bool WebClient::end_transfer(WebTransfer& t) {
     WebResponse& r = t.response;
     const int curl_code = t.curl_code;
     r.bytes = r.body.size();
@@ -457,14 +499,11 @@ void WebClient::end_transfer(WebTransfer& t) {
         r.outcome = WebOutcome::ProtocolError;
         r.error = t.status_line.empty() ? "HTTP " + std::to_string(r.status) : t.status_line;
     } else if (t.picture) {
-        std::string why;
-        r.picture = decode_picture(r.body, &why);
-        r.outcome = r.picture ? WebOutcome::Success : WebOutcome::DataProcessingError;
-        if (!r.picture)
-            r.error = why;
+        return true;
     } else {
         r.outcome = WebOutcome::Success;
     }
+    return false;
 }
 
 }  // namespace engine

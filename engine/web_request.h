@@ -183,7 +183,9 @@ class WebClient {
                      WebRequestOptions options, WebCompletion done);
     struct Shared;
     static void run_network(Shared& s);
-    static void end_transfer(WebTransfer& t);
+    static void run_decoder(Shared& s);
+    // Sets the outcome of a transfer that curl has finished; true for a picture still to decode.
+    static bool end_transfer(WebTransfer& t);
 
     Engine& engine_;
     WebSettings settings_;
