@@ -83,13 +83,27 @@ class Api_Call {
     // Makes the request object of a kind.
     static std::unique_ptr<Api_Call> Make(ApiRequestType type);
 
+    // Sends a request of a kind without a form now, ahead of the ApiRequest that will want it
+    // (the card list while the menu scene is still being built), so that its round trip overlaps
+    // the wait. The next request of that kind, within kPrefetchSeconds, with the same headers and
+    // on the same web client, takes this transfer instead of sending its own. One at a time.
+    // arrived, if set, sees the reply as soon as it is in (on the main thread), before any
+    // request takes it.
+    static void Prefetch(ApiRequestType type, engine::WebCompletion arrived = {});
+    static void DropPrefetch();
+    static constexpr double kPrefetchSeconds = 30;
+
   protected:
     // The shared helpers of the kinds: a form post (an absent form posts an empty body) or a GET.
     void PostForm(std::string address, const std::optional<engine::WebForm>& form);
     void Get(std::string address);
 
   private:
+    // Takes the prefetched transfer into www when it fits this request.
+    bool AdoptPrefetch(const std::optional<engine::WebForm>& form);
+
     std::optional<std::vector<engine::WebHeader>> _headers;
+    engine::WebCompletion transferEnded_;  // a prefetch's look at its reply
     bool removed_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/store.h"
 #include "game/backend/AuthSession.h"
+#include "game/backend/CatalogueLoad.h"
 #include "game/backend/LaunchData.h"
 #include "game/backend/UserRecords.h"
 #include "game/model/ServerStatics.h"
@@ -158,6 +159,7 @@ void OpenOtherApp::SignIn() {
             return;
         const auto& refusal = AuthSession::ins().LastRefusal();
         if (ok || !refusal) {
+            PrefetchCardList();
             me->OpenMenu();
             return;
         }

@@ -375,3 +375,26 @@ TEST_F(ClientFault, PicturesDownloadSideBySideOncePerAddressAndLandOnTheirCards)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClientFault, TheCardListGoesOutWithTheSignInAndTheMenuTakesThatReply) {
+    server.route("/api/game/employee/detail/E7",
+                 FaultReply{200, R"({"data":{"id":7,"emp_code":"E7","user_profile":)"
+                                 R"({"screen_name":"Ada Byron"}}})"});
+    server.route("/v1/api/userlogin", FaultReply{200, R"({"success":true,"token":"t1"})"});
+    server.route("/v1/api/cardlist", FaultReply{200, CardList(server, {{1, "A"}, {2, "B"}})});
+    StartClient(server.base() + "/v1/api/", server.base() + "/api/", R"({"EmployeeId":"E7"})");
+    auto kinds = [&] { return SentKinds(); };
+    ASSERT_TRUE(pump_until(*eng, [&] { return eng->scene_name() == "MenuScene"; }));
+    // Sent before the menu scene was built, with the fresh token, and taken by its load.
+    const auto sentBeforeMenu = kinds();
+    ASSERT_GE(sentBeforeMenu.size(), 3u);
+    EXPECT_EQ(sentBeforeMenu[2], "GetAllCard");
+    EXPECT_EQ(web->journal()[2].header_names, std::vector<std::string>{"Authorization"});
+    ASSERT_TRUE(WaitForMenu());
+    EXPECT_EQ(Requested("/v1/api/cardlist"), 1);
+    EXPECT_EQ(game::AllCardsManager::instance->allCards.size(), 2u);
+}
+
+}  // namespace

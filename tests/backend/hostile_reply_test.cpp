@@ -13,8 +13,8 @@
 #include "game/backend/AllCardsManager.h"
 #include "game/backend/AuthSession.h"
 #include "game/backend/JsonValue.h"
-#include "game/model/ServerStatics.h"
 #include "game/model/GameSettings.h"
+#include "game/model/ServerStatics.h"
 #include "test_pictures.h"
 
 using namespace backendtest;
