@@ -38,8 +38,8 @@
 #include "game/backend/AuthSession.h"
 #include "game/backend/CatalogueLoad.h"
 #include "game/backend/LaunchData.h"
-#include "game/model/ServerStatics.h"
 #include "game/model/GameSettings.h"
+#include "game/model/ServerStatics.h"
 #include "game/scenes/LaunchScene.h"
 #include "game/shell/UIManager.h"
 
