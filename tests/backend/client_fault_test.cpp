@@ -279,9 +279,16 @@ TEST_F(ClientFault, LookUpThatFailsLogsThePageNameAndOffersGuestMode) {
         engine::Object* t = Find("Canvas/AppText");
         return t && t->get<engine::Text>()->text() == game::OpenOtherApp::kLookUpFailed;
     }));
-    // The identifier went out as one encoded path segment.
-    ASSERT_EQ(server.received().size(), 1u);
-    EXPECT_EQ(server.received()[0].target, "/api/game/employee/detail/E%2F..%2Fadmin");
+    // The identifier went out as one encoded path segment (beside it, the sign-in, whose token
+    // the failed look-up dropped).
+    const auto got = server.received();
+    ASSERT_EQ(std::count_if(got.begin(), got.end(),
+                            [](const ReceivedRequest& r) { return r.path.starts_with("/api/"); }),
+              1);
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const ReceivedRequest& r) {
+        return r.target == "/api/game/employee/detail/E%2F..%2Fadmin";
+    }));
+    EXPECT_FALSE(game::AuthSession::ins().HasToken());
     EXPECT_TRUE(Logged("E%2F..%2Fadmin: HTTP Error: HTTP/1.1 500 Internal Server Error"));
     EXPECT_TRUE(Find("Canvas/GuestButton")->active_self());
     EXPECT_EQ(eng->scene_name(), "LaunchScene");
