@@ -5,6 +5,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <jpeglib.h>
@@ -22,34 +25,40 @@ void set_error(std::string* error, std::string text) {
         *error = std::move(text);
 }
 
-PictureRef finish(int width, int height, std::vector<std::uint8_t> rgba) {
-    return make_picture(width, height, std::move(rgba));
-}
+// What one decode gives: the picture's size and its pixels.
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
 
-PictureRef decode_png(std::string_view bytes, std::string* error) {
+bool decode_png(std::string_view bytes, Decoded& out, std::string* error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         set_error(error, std::string("damaged PNG: ") + image.message);
         png_image_free(&image);
-        return nullptr;
+        return false;
     }
     if (image.width == 0 || image.height == 0 || image.width > kMaxPictureSide ||
         image.height > kMaxPictureSide) {
         set_error(error, "PNG of unsupported size " + std::to_string(image.width) + "x" +
                              std::to_string(image.height));
         png_image_free(&image);
-        return nullptr;
+        return false;
     }
     image.format = PNG_FORMAT_RGBA;
     std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
         set_error(error, std::string("damaged PNG: ") + image.message);
         png_image_free(&image);
-        return nullptr;
+        return false;
     }
-    return finish(static_cast<int>(image.width), static_cast<int>(image.height), std::move(rgba));
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgba = std::move(rgba);
+    return true;
 }
 
 struct JpegError {
@@ -111,25 +120,82 @@ bool run_jpeg(std::string_view bytes, JpegState& s) {
     return true;
 }
 
-PictureRef decode_jpeg(std::string_view bytes, std::string* error) {
+bool decode_jpeg(std::string_view bytes, Decoded& out, std::string* error) {
     auto s = std::make_unique<JpegState>();
     std::memset(&s->info, 0, sizeof s->info);
     if (!run_jpeg(bytes, *s)) {
         set_error(error, "damaged JPEG: " + s->failure);
-        return nullptr;
+        return false;
     }
-    return finish(s->width, s->height, std::move(s->rgba));
+    out.width = s->width;
+    out.height = s->height;
+    out.rgba = std::move(s->rgba);
+    return true;
+}
+
+bool decode(std::string_view bytes, Decoded& out, std::string* error) {
+    if (starts_with_bytes(bytes, "\x89PNG\r\n\x1a\n"))
+        return decode_png(bytes, out, error);
+    if (starts_with_bytes(bytes, "\xFF\xD8\xFF"))
+        return decode_jpeg(bytes, out, error);
+    set_error(error, bytes.empty() ? "no data" : "data is not a PNG or JPEG picture");
+    return false;
+}
+
+// Pictures decoded from the same bytes share one picture (and so one texture): a catalogue
+// names the same logo for many cards. Entries are weak, so the cache holds no pixels itself.
+struct SharedPictures {
+    std::mutex lock;
+    std::unordered_map<std::size_t, std::vector<std::weak_ptr<const Picture>>> by_hash;
+};
+
+SharedPictures& shared_pictures() {
+    static SharedPictures s;
+    return s;
 }
 
 }  // namespace
 
 PictureRef decode_picture(std::string_view bytes, std::string* error) {
-    if (starts_with_bytes(bytes, "\x89PNG\r\n\x1a\n"))
-        return decode_png(bytes, error);
-    if (starts_with_bytes(bytes, "\xFF\xD8\xFF"))
-        return decode_jpeg(bytes, error);
-    set_error(error, bytes.empty() ? "no data" : "data is not a PNG or JPEG picture");
-    return nullptr;
+    std::size_t hash = std::hash<std::string_view>{}(bytes);
+    SharedPictures& shared = shared_pictures();
+    {
+        std::lock_guard<std::mutex> guard(shared.lock);
+        auto it = shared.by_hash.find(hash);
+        if (it != shared.by_hash.end()) {
+            auto& list = it->second;
+            for (auto w = list.begin(); w != list.end();) {
+                PictureRef p = w->lock();
+                if (!p) {
+                    w = list.erase(w);
+                    continue;
+                }
+                if (p->encoded && *p->encoded == bytes)
+                    return p;
+                ++w;
+            }
+            if (list.empty())
+                shared.by_hash.erase(it);
+        }
+    }
+    Decoded d;
+    if (!decode(bytes, d, error))
+        return nullptr;
+    PictureRef p = make_picture(d.width, d.height, std::move(d.rgba),
+                                std::make_shared<const std::string>(bytes));
+    std::lock_guard<std::mutex> guard(shared.lock);
+    shared.by_hash[hash].push_back(p);
+    return p;
+}
+
+bool decode_pixels(const Picture& p, std::vector<std::uint8_t>& rgba) {
+    if (!p.encoded)
+        return false;
+    Decoded d;
+    if (!decode(*p.encoded, d, nullptr) || d.width != p.width || d.height != p.height)
+        return false;
+    rgba = std::move(d.rgba);
+    return true;
 }
 
 PictureRef placeholder_picture() {

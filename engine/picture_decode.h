@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/ui.h"
 
@@ -15,8 +16,13 @@ namespace engine {
 inline constexpr int kMaxPictureSide = 8192;
 
 // Decodes a PNG or JPEG (told apart by their signatures) into a row-major RGBA picture with its
-// pivot at the centre. Gives none, and a reason in *error, for anything else or for damaged data.
+// pivot at the centre; the same bytes decoded again give the same picture while it is alive.
+// Gives none, and a reason in *error, for anything else or for damaged data.
 PictureRef decode_picture(std::string_view bytes, std::string* error = nullptr);
+
+// Decodes a picture's pixels again from the bytes it was decoded from (after a renderer released
+// them); false when it has none.
+bool decode_pixels(const Picture& p, std::vector<std::uint8_t>& rgba);
 
 // The picture shown in place of one that could not be downloaded: a small neutral grey square,
 // the same shared picture every time.

@@ -22,13 +22,20 @@ bool tag_at(std::string_view s, std::size_t i, std::string_view tag) {
 
 }  // namespace
 
-PictureRef make_picture(int width, int height, std::vector<std::uint8_t> rgba) {
+PictureRef make_picture(int width, int height, std::vector<std::uint8_t> rgba,
+                        std::shared_ptr<const std::string> encoded) {
     auto p = std::make_shared<Picture>();
     p->width = width;
     p->height = height;
     p->rgba = std::move(rgba);
+    p->encoded = std::move(encoded);
     p->id = ++g_picture_ids;
     return p;
+}
+
+void Picture::release_pixels() const {
+    if (encoded && !encoded->empty())
+        std::vector<std::uint8_t>().swap(rgba);
 }
 
 PictureRef picture_from_asset(std::string path) {

@@ -33,7 +33,98 @@ SDL_Color to_sdl(Color c, float alpha) {
     return {to8(c.r), to8(c.g), to8(c.b), to8(c.a * alpha)};
 }
 
+Bitmap::Bitmap(Painter& painter, SDL_Surface* surface) : painter_(painter) {
+    painter_.bitmaps_.insert(this);
+    if (!surface)
+        return;
+    // The format SDL would give the texture made from this surface: with alpha when the surface
+    // has any, so blending takes the same path as a texture made from it directly.
+    bool alpha = SDL_ISPIXELFORMAT_ALPHA(surface->format->format) || SDL_HasColorKey(surface);
+    Uint32 want = alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;
+    if (surface->format->format == want) {
+        source_ = surface;
+    } else {
+        source_ = SDL_ConvertSurfaceFormat(surface, want, 0);
+        SDL_FreeSurface(surface);
+    }
+    if (!source_)
+        return;
+    w_ = source_->w;
+    h_ = source_->h;
+    SDL_SetSurfaceBlendMode(source_, SDL_BLENDMODE_NONE);
+}
+
+Bitmap::~Bitmap() {
+    for (auto& [k, s] : sized_)
+        SDL_DestroyTexture(s.texture);
+    SDL_FreeSurface(source_);
+    painter_.bitmaps_.erase(this);
+}
+
+std::size_t Bitmap::bytes() const {
+    std::size_t n = source_ ? static_cast<std::size_t>(source_->pitch) * source_->h : 0;
+    for (const auto& [k, s] : sized_)
+        n += s.bytes;
+    return n;
+}
+
+SDL_Texture* Bitmap::sized(const SDL_Rect& src, int w, int h) {
+    Key key{src.x, src.y, src.w, src.h, w, h};
+    auto it = sized_.find(key);
+    if (it == sized_.end()) {
+        Sized s;
+        if (source_) {
+            bool whole = src.x == 0 && src.y == 0 && src.w == w_ && src.h == h_;
+            SDL_Surface* pixels = source_;
+            if (!(whole && w == w_ && h == h_)) {
+                // The same linear stretch SDL's software renderer makes on every scaled copy.
+                pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source_->format->format);
+                if (pixels && SDL_SoftStretchLinear(source_, &src, pixels, nullptr) != 0) {
+                    SDL_FreeSurface(pixels);
+                    pixels = nullptr;
+                }
+            }
+            if (pixels) {
+                s.texture = SDL_CreateTextureFromSurface(painter_.r_, pixels);
+                s.bytes = static_cast<std::size_t>(w) * h * 4;
+                if (pixels != source_)
+                    SDL_FreeSurface(pixels);
+            }
+            if (s.texture) {
+                SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
+            }
+            // A renderer with its own texture memory scales for free: the texture is the only
+            // copy it needs.
+            if (!painter_.software_ && s.texture) {
+                SDL_FreeSurface(source_);
+                source_ = nullptr;
+            }
+        }
+        it = sized_.emplace(key, s).first;
+    }
+    it->second.last_used = painter_.frame_;
+    return it->second.texture;
+}
+
+void Bitmap::drop_unused(std::uint64_t frame) {
+    for (auto it = sized_.begin(); it != sized_.end();) {
+        // The whole bitmap at its own size stays while the source is gone (it is then the only
+        // copy); sizes met during an animation go after a second.
+        bool only_copy = !source_;
+        if (!only_copy && frame - it->second.last_used > 60) {
+            SDL_DestroyTexture(it->second.texture);
+            it = sized_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 Painter::Painter(SDL_Renderer* r) : r_(r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r_, &info) == 0)
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     int n = circle_size_;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
     if (s) {
@@ -45,24 +136,76 @@ Painter::Painter(SDL_Renderer* r) : r_(r) {
                 float a = std::clamp(rad - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
                 px[y * (s->pitch / 4) + x] = (static_cast<Uint32>(a * 255) << 24) | 0xFFFFFFu;
             }
-        circle_ = SDL_CreateTextureFromSurface(r_, s);
-        SDL_FreeSurface(s);
-        SDL_SetTextureBlendMode(circle_, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(circle_, SDL_ScaleModeLinear);
+        circle_ = new Bitmap(*this, s);
     }
 }
 
 Painter::~Painter() {
-    SDL_DestroyTexture(circle_);
-    for (auto& [k, t] : shadows_)
-        SDL_DestroyTexture(t);
+    delete circle_;
+    for (auto& [k, b] : shadows_)
+        delete b;
+}
+
+void Painter::set_view(float scale, float x0, float y0, SDL_Rect bounds) {
+    scale_ = scale;
+    x0_ = x0;
+    y0_ = y0;
+    identity_ = scale == 1 && x0 == 0 && y0 == 0;
+    bounds_ = bounds;
+    clips_.clear();
+    apply_clip();
+}
+
+SDL_FPoint Painter::to_pixels(float x, float y) const {
+    if (identity_)
+        return {x, y};
+    return {std::floor(x * scale_ + x0_), std::floor(y * scale_ + y0_)};
+}
+
+// Both edges are mapped and rounded down, so rectangles that meet in canvas units meet in pixels.
+SDL_FRect Painter::to_pixels(const SDL_FRect& r) const {
+    if (identity_)
+        return r;
+    SDL_FPoint a = to_pixels(r.x, r.y), b = to_pixels(r.x + r.w, r.y + r.h);
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+void Painter::end_frame() {
+    ++frame_;
+    if (frame_ % 30 == 0)
+        for (Bitmap* b : bitmaps_)
+            b->drop_unused(frame_);
+}
+
+void Painter::copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color c) {
+    if (c.a == 0 || !b.ok())
+        return;  // blending nothing leaves every pixel as it was
+    // The software renderer copies to whole pixels, rounding towards zero.
+    int w = static_cast<int>(d.w), h = static_cast<int>(d.h);
+    if (w <= 0 || h <= 0)
+        return;
+    SDL_Texture* t = nullptr;
+    const SDL_Rect* from = &src;
+    if (!software_ || (src.w == w && src.h == h)) {
+        t = b.sized({0, 0, b.w_, b.h_}, b.w_, b.h_);
+    } else {
+        t = b.sized(src, w, h);
+        from = nullptr;
+    }
+    if (!t)
+        return;
+    tint(t, c);
+    SDL_RenderCopyF(r_, t, from, &d);
 }
 
 // An opaque fill skips blending, which is most of the cost of a large fill in software.
 void Painter::fill(const SDL_FRect& d, SDL_Color c) {
     SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(r_, &d);
+    SDL_FRect p = to_pixels(d);
+    if (!identity_ && (p.w <= 0 || p.h <= 0))
+        return;
+    SDL_RenderFillRectF(r_, &p);
 }
 
 void Painter::quad(float x0, float y0, float x1, float y1, SDL_Color top, SDL_Color bottom) {
@@ -106,10 +249,8 @@ void Painter::rounded(const Rect& rc, float radius, Color top, Color bottom) {
         {0, 0, half, half}, {half, 0, half, half}, {0, half, half, half}, {half, half, half, half}};
     SDL_FRect d[4] = {frect(x0, y0, rad, rad), frect(x1 - rad, y0, rad, rad),
                       frect(x0, y1 - rad, rad, rad), frect(x1 - rad, y1 - rad, rad, rad)};
-    for (int i = 0; i < 4; ++i) {
-        tint(circle_, i < 2 ? ct : cb);
-        SDL_RenderCopyF(r_, circle_, &q[i], &d[i]);
-    }
+    for (int i = 0; i < 4; ++i)
+        copy(*circle_, q[i], to_pixels(d[i]), i < 2 ? ct : cb);
     quad(x0 + rad, y0, x1 - rad, y0 + rad, ct, ca);
     quad(x0, y0 + rad, x1, y1 - rad, ca, cbm);
     quad(x0 + rad, y1 - rad, x1 - rad, y1, cbm, cb);
@@ -135,37 +276,43 @@ void Painter::rounded_filled(const Rect& rc, float radius, Color top, Color bott
     pop_clip();
 }
 
-void Painter::texture(SDL_Texture* t, int tw, int th, const Rect& rc, Color c, FillMethod m,
-                      float amount) {
-    if (!t || tw <= 0 || th <= 0)
+void Painter::bitmap(Bitmap& b, const Rect& rc, Color c, FillMethod m, float amount) {
+    int tw = b.width(), th = b.height();
+    if (!b.ok() || tw <= 0 || th <= 0)
         return;
     amount = std::clamp(amount, 0.0f, 1.0f);
     if (m != FillMethod::None && amount <= 0)
         return;
+    SDL_Color tc = to_sdl(c);
+    if (tc.a == 0)
+        return;
     if (m == FillMethod::Radial && amount < 1) {
-        radial(t, rc, c, amount);
+        radial(&b, rc, c, amount);
         return;
     }
-    tint(t, to_sdl(c));
     SDL_FRect d = frect(rc.x, rc.y, rc.w, rc.h);
     if (m == FillMethod::Horizontal && amount < 1) {
         SDL_Rect s{0, 0, static_cast<int>(std::lround(tw * amount)), th};
         d.w *= amount;
-        SDL_RenderCopyF(r_, t, &s, &d);
+        copy(b, s, to_pixels(d), tc);
     } else if (m == FillMethod::Vertical && amount < 1) {
         int sh = static_cast<int>(std::lround(th * amount));
         SDL_Rect s{0, th - sh, tw, sh};
         d.y += d.h * (1 - amount);
         d.h *= amount;
-        SDL_RenderCopyF(r_, t, &s, &d);
+        copy(b, s, to_pixels(d), tc);
     } else {
-        SDL_RenderCopyF(r_, t, nullptr, &d);
+        copy(b, {0, 0, tw, th}, to_pixels(d), tc);
     }
+}
+
+void Painter::bitmap_at_pixels(Bitmap& b, SDL_FPoint at, float w, float h, SDL_Color tint) {
+    copy(b, {0, 0, b.width(), b.height()}, {at.x, at.y, w, h}, tint);
 }
 
 // A fan from the centre through points on the rectangle's edge, clockwise from the top; the
 // rectangle's corners are among the points so the edge stays straight.
-void Painter::radial(SDL_Texture* t, const Rect& rc, Color c, float amount) {
+void Painter::radial(Bitmap* b, const Rect& rc, Color c, float amount) {
     const float kTau = 6.28318530718f;
     float hw = rc.w * 0.5f, hh = rc.h * 0.5f;
     Vec2 ctr = rc.center();
@@ -180,14 +327,18 @@ void Painter::radial(SDL_Texture* t, const Rect& rc, Color c, float amount) {
     std::sort(angles.begin(), angles.end());
     SDL_Color col = to_sdl(c);
     std::vector<SDL_Vertex> v;
-    v.push_back({{ctr.x, ctr.y}, col, {0.5f, 0.5f}});
+    SDL_FPoint pc = to_pixels(ctr.x, ctr.y);
+    v.push_back({pc, col, {0.5f, 0.5f}});
     for (float a : angles) {
         float dx = std::sin(a), dy = -std::cos(a);
         float tx = std::abs(dx) > 1e-6f ? hw / std::abs(dx) : 1e9f;
         float ty = std::abs(dy) > 1e-6f ? hh / std::abs(dy) : 1e9f;
         float k = std::min(tx, ty);
         float px = dx * k, py = dy * k;
-        v.push_back({{ctr.x + px, ctr.y + py}, col, {0.5f + px / rc.w, 0.5f + py / rc.h}});
+        SDL_FPoint pp = identity_
+                            ? SDL_FPoint{ctr.x + px, ctr.y + py}
+                            : SDL_FPoint{(ctr.x + px) * scale_ + x0_, (ctr.y + py) * scale_ + y0_};
+        v.push_back({pp, col, {0.5f + px / rc.w, 0.5f + py / rc.h}});
     }
     std::vector<int> idx;
     for (std::size_t i = 1; i + 1 < v.size(); ++i) {
@@ -195,19 +346,23 @@ void Painter::radial(SDL_Texture* t, const Rect& rc, Color c, float amount) {
         idx.push_back(static_cast<int>(i));
         idx.push_back(static_cast<int>(i + 1));
     }
+    SDL_Texture* t =
+        b ? b->sized({0, 0, b->width(), b->height()}, b->width(), b->height()) : nullptr;
+    if (b && !t)
+        return;
     if (t)
         SDL_SetTextureColorMod(t, 255, 255, 255), SDL_SetTextureAlphaMod(t, 255);
     SDL_RenderGeometry(r_, t, v.data(), static_cast<int>(v.size()), idx.data(),
                        static_cast<int>(idx.size()));
 }
 
-SDL_Texture* Painter::shadow_texture(int radius, int blur) {
+Bitmap* Painter::shadow_bitmap(int radius, int blur) {
     auto key = std::make_pair(radius, blur);
     if (auto it = shadows_.find(key); it != shadows_.end())
         return it->second;
     int k = radius + blur, n = 2 * k + 2;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Texture* tex = nullptr;
+    Bitmap* bitmap = nullptr;
     if (s) {
         float half = n * 0.5f - blur;  // half size of the shape itself
         float sigma = std::max(1.0f, blur * 0.5f);
@@ -222,23 +377,20 @@ SDL_Texture* Painter::shadow_texture(int radius, int blur) {
                 px[y * (s->pitch / 4) + x] =
                     (static_cast<Uint32>(std::clamp(a, 0.0f, 1.0f) * 255) << 24) | 0xFFFFFFu;
             }
-        tex = SDL_CreateTextureFromSurface(r_, s);
-        SDL_FreeSurface(s);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        bitmap = new Bitmap(*this, s);
     }
-    shadows_[key] = tex;
-    return tex;
+    shadows_[key] = bitmap;
+    return bitmap;
 }
 
 void Painter::shadow(const Rect& rc, float radius, float blur, Color c, bool fill_centre) {
     int b = std::max(1, static_cast<int>(std::lround(blur)));
     int rad =
         std::max(0, static_cast<int>(std::lround(std::min(radius, std::min(rc.w, rc.h) * 0.5f))));
-    SDL_Texture* t = shadow_texture(rad, b);
-    if (!t)
+    Bitmap* t = shadow_bitmap(rad, b);
+    SDL_Color tc = to_sdl(c);
+    if (!t || tc.a == 0)
         return;
-    tint(t, to_sdl(c));
     int k = rad + b, n = 2 * k + 2;
     float dx = rc.x - b, dy = rc.y - b, dw = rc.w + 2 * b, dh = rc.h + 2 * b;
     float kc = std::min<float>(k, std::min(dw, dh) * 0.5f);
@@ -254,13 +406,20 @@ void Painter::shadow(const Rect& rc, float radius, float blur, Color c, bool fil
             if (i == 1 && j == 1 && !fill_centre)
                 continue;
             if (d.w > 0 && d.h > 0)
-                SDL_RenderCopyF(r_, t, &s, &d);
+                copy(*t, s, to_pixels(d), tc);
         }
 }
 
 void Painter::push_clip(const Rect& rc) {
-    SDL_Rect c{static_cast<int>(std::floor(rc.x)), static_cast<int>(std::floor(rc.y)),
-               static_cast<int>(std::ceil(rc.w)), static_cast<int>(std::ceil(rc.h))};
+    SDL_Rect c;
+    if (identity_) {
+        c = {static_cast<int>(std::floor(rc.x)), static_cast<int>(std::floor(rc.y)),
+             static_cast<int>(std::ceil(rc.w)), static_cast<int>(std::ceil(rc.h))};
+    } else {
+        SDL_FPoint a = to_pixels(rc.x, rc.y), b = to_pixels(rc.x + rc.w, rc.y + rc.h);
+        c = {static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x - a.x),
+             static_cast<int>(b.y - a.y)};
+    }
     if (!clips_.empty()) {
         SDL_Rect out;
         if (!SDL_IntersectRect(&clips_.back(), &c, &out))
@@ -268,23 +427,37 @@ void Painter::push_clip(const Rect& rc) {
         c = out;
     }
     clips_.push_back(c);
-    if (c.w <= 0 || c.h <= 0) {
-        // An empty clip: SDL treats a zero rectangle as no clip at all, so use a 1x1 spot off the
-        // canvas instead.
-        SDL_Rect none{-10, -10, 1, 1};
-        SDL_RenderSetClipRect(r_, &none);
-    } else {
-        SDL_RenderSetClipRect(r_, &c);
-    }
+    apply_clip();
 }
 
 void Painter::pop_clip() {
     if (!clips_.empty())
         clips_.pop_back();
-    if (clips_.empty())
+    apply_clip();
+}
+
+// The innermost clip, within the view's bounds when the view is not the whole target.
+void Painter::apply_clip() {
+    bool bounded = !identity_ && bounds_.w > 0 && bounds_.h > 0;
+    if (clips_.empty() && !bounded) {
         SDL_RenderSetClipRect(r_, nullptr);
-    else
-        SDL_RenderSetClipRect(r_, &clips_.back());
+        return;
+    }
+    SDL_Rect c = clips_.empty() ? bounds_ : clips_.back();
+    if (bounded && !clips_.empty()) {
+        SDL_Rect out;
+        if (!SDL_IntersectRect(&bounds_, &c, &out))
+            out = {c.x, c.y, 0, 0};
+        c = out;
+    }
+    if (c.w <= 0 || c.h <= 0) {
+        // An empty clip: SDL treats a zero rectangle as no clip at all, so use a 1x1 spot off the
+        // target instead.
+        SDL_Rect none{-10, -10, 1, 1};
+        SDL_RenderSetClipRect(r_, &none);
+    } else {
+        SDL_RenderSetClipRect(r_, &c);
+    }
 }
 
 }  // namespace engine::sdl

@@ -9,6 +9,7 @@
 
 #include "engine/decor.h"
 #include "engine/log.h"
+#include "engine/picture_decode.h"
 #include "engine/screen.h"
 #include "engine/sdl/assets.h"
 #include "engine/sdl/painter.h"
@@ -100,50 +101,63 @@ bool hidden_by_later_sibling(const std::vector<Object*>& siblings, std::size_t i
 
 }  // namespace
 
-TreeRenderer::TreeRenderer(SDL_Renderer* r, SDL_Texture* canvas)
+TreeRenderer::TreeRenderer(SDL_Renderer* r)
     : r_(r),
-      canvas_(canvas),
       painter_(std::make_unique<Painter>(r)),
-      texts_(std::make_unique<TextCache>(r)) {}
+      texts_(std::make_unique<TextCache>(*painter_)) {}
 
 TreeRenderer::~TreeRenderer() {
-    for (auto& [k, t] : pictures_)
-        SDL_DestroyTexture(t.texture);
+    pictures_.clear();
     for (auto& [k, t] : videos_)
         SDL_DestroyTexture(t.texture);
 }
 
 void TreeRenderer::render(Engine& engine) {
-    draw_canvas(engine);
-    present();
+    SDL_SetRenderTarget(r_, nullptr);
+    SDL_RenderSetClipRect(r_, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r_, &w, &h);
+    float s = std::min(w / kCanvasWidth, h / kCanvasHeight);
+    float x0 = (w - kCanvasWidth * s) * 0.5f, y0 = (h - kCanvasHeight * s) * 0.5f;
+    SDL_Rect bounds{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+    bounds.w = static_cast<int>(std::floor(x0 + kCanvasWidth * s)) - bounds.x;
+    bounds.h = static_cast<int>(std::floor(y0 + kCanvasHeight * s)) - bounds.y;
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    if (bounds.w < w || bounds.h < h) {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+    }
+    SDL_SetRenderDrawColor(r_, 0x0F, 0x1B, 0x2D, 255);
+    SDL_RenderFillRect(r_, &bounds);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    painter_->set_view(s, x0, y0, bounds);
+    draw_tree(engine);
+    SDL_RenderSetClipRect(r_, nullptr);
+    SDL_RenderPresent(r_);
 }
 
-void TreeRenderer::draw_canvas(Engine& engine) {
-    SDL_SetRenderTarget(r_, canvas_);
+void TreeRenderer::draw_canvas(Engine& engine, SDL_Texture* canvas) {
+    SDL_SetRenderTarget(r_, canvas);
+    SDL_RenderSetClipRect(r_, nullptr);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 0x0F, 0x1B, 0x2D, 255);
     SDL_RenderClear(r_);
+    painter_->set_view(1, 0, 0,
+                       {0, 0, static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight)});
+    draw_tree(engine);
+    SDL_RenderSetClipRect(r_, nullptr);
+    SDL_SetRenderTarget(r_, nullptr);
+}
+
+void TreeRenderer::draw_tree(Engine& engine) {
     const auto& roots = engine.roots();
     for (std::size_t i = 0; i < roots.size(); ++i)
         if (!hidden_by_later_sibling(roots, i))
             draw(roots[i], 1, 1);
-    SDL_SetRenderTarget(r_, nullptr);
     texts_->end_frame();
+    painter_->end_frame();
     ++frames_;
     evict();
-}
-
-void TreeRenderer::present() {
-    SDL_SetRenderTarget(r_, nullptr);
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(r_, &w, &h);
-    float s = std::min(w / kCanvasWidth, h / kCanvasHeight);
-    SDL_FRect d{(w - kCanvasWidth * s) * 0.5f, (h - kCanvasHeight * s) * 0.5f, kCanvasWidth * s,
-                kCanvasHeight * s};
-    SDL_RenderCopyF(r_, canvas_, nullptr, &d);
-    SDL_RenderPresent(r_);
 }
 
 void TreeRenderer::draw(Object* o, float alpha, float scale) {
@@ -176,33 +190,40 @@ void TreeRenderer::draw(Object* o, float alpha, float scale) {
         painter_->pop_clip();
 }
 
-TreeRenderer::Tex* TreeRenderer::picture_texture(const Picture& p) {
-    auto it = pictures_.find(p.id);
+Bitmap* TreeRenderer::picture_bitmap(const std::shared_ptr<const Picture>& p) {
+    auto it = pictures_.find(p->id);
     if (it == pictures_.end()) {
-        Tex t;
+        PictureEntry e;
+        e.picture = p;
         SDL_Surface* s = nullptr;
-        if (!p.rgba.empty() && p.width > 0 && p.height > 0 &&
-            p.rgba.size() >= static_cast<std::size_t>(p.width) * p.height * 4) {
-            s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(p.rgba.data()),
-                                                   p.width, p.height, 32, p.width * 4,
-                                                   SDL_PIXELFORMAT_RGBA32);
-        } else if (!p.asset.empty()) {
-            s = IMG_Load(asset_path(p.asset).c_str());
+        std::vector<std::uint8_t> decoded;
+        const std::vector<std::uint8_t>* rgba = &p->rgba;
+        // Pixels already handed to a renderer are decoded again from the picture's own bytes.
+        if (rgba->empty() && p->encoded && decode_pixels(*p, decoded))
+            rgba = &decoded;
+        if (!rgba->empty() && p->width > 0 && p->height > 0 &&
+            rgba->size() >= static_cast<std::size_t>(p->width) * p->height * 4) {
+            SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<std::uint8_t*>(rgba->data()), p->width, p->height, 32, p->width * 4,
+                SDL_PIXELFORMAT_RGBA32);
+            if (view) {
+                s = SDL_ConvertSurfaceFormat(view, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_FreeSurface(view);
+            }
+        } else if (!p->asset.empty()) {
+            s = IMG_Load(asset_path(p->asset).c_str());
             if (!s)
-                log_error("Picture " + p.asset + " could not be loaded: " + IMG_GetError());
+                log_error("Picture " + p->asset + " could not be loaded: " + IMG_GetError());
         }
-        if (s) {
-            t.texture = SDL_CreateTextureFromSurface(r_, s);
-            t.w = s->w;
-            t.h = s->h;
-            SDL_FreeSurface(s);
-            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
-        }
-        it = pictures_.emplace(p.id, t).first;
+        if (s)
+            e.bitmap = std::make_unique<Bitmap>(*painter_, s);
+        // The bitmap holds the pixels now; the picture keeps only what it was decoded from.
+        if (e.bitmap && e.bitmap->ok())
+            p->release_pixels();
+        it = pictures_.emplace(p->id, std::move(e)).first;
     }
     it->second.last_used = frames_;
-    return &it->second;
+    return it->second.bitmap.get();
 }
 
 void TreeRenderer::draw_image(Object* o, const Image& img, float alpha) {
@@ -225,16 +246,19 @@ void TreeRenderer::draw_image(Object* o, const Image& img, float alpha) {
     }
     Color c = with_alpha(img.color, alpha);
     if (img.picture) {
-        Tex* t = picture_texture(*img.picture);
-        if (!t->texture)
+        // A picture fully faded out (a card's cover while the face shows) draws nothing.
+        if (to_sdl(c).a == 0)
             return;
+        Bitmap* t = picture_bitmap(img.picture);
+        if (!t || !t->ok())
+            return;
+        int tw = t->width(), th = t->height();
         Rect d = rc;
-        if (img.preserve_aspect && t->w > 0 && t->h > 0) {
-            float s = std::min(rc.w / t->w, rc.h / t->h);
-            d = {rc.x + (rc.w - t->w * s) * 0.5f, rc.y + (rc.h - t->h * s) * 0.5f, t->w * s,
-                 t->h * s};
+        if (img.preserve_aspect && tw > 0 && th > 0) {
+            float s = std::min(rc.w / tw, rc.h / th);
+            d = {rc.x + (rc.w - tw * s) * 0.5f, rc.y + (rc.h - th * s) * 0.5f, tw * s, th * s};
         }
-        painter_->texture(t->texture, t->w, t->h, d, c, img.fill_method, img.fill_amount);
+        painter_->bitmap(*t, d, c, img.fill_method, img.fill_amount);
         return;
     }
     Color top = c, bottom = c;
@@ -248,33 +272,40 @@ void TreeRenderer::draw_image(Object* o, const Image& img, float alpha) {
 void TreeRenderer::draw_text(Object* o, const Text& txt, float alpha, float scale) {
     if (txt.runs().empty())
         return;
+    SDL_Color c = to_sdl(txt.color, alpha);
+    if (c.a == 0)
+        return;
     Rect rc = o->canvas_rect();
-    float want = txt.font_size * scale;
+    // Texts are rendered at the pixel size they are drawn at, so they are copied, not scaled.
+    float view = painter_->scale();
+    float want = txt.font_size * scale * view;
     int px = static_cast<int>(std::lround(want));
     if (px < 4)
         return;
     float ratio = want / px;
     int a = static_cast<int>(txt.align);
     int col = a % 3, row = a / 3;
-    int wrap = txt.wrap ? static_cast<int>(rc.w / ratio) : 0;
+    int wrap = txt.wrap ? static_cast<int>(rc.w * view / ratio) : 0;
     const RenderedText& t = texts_->get(txt.runs(), txt.bold, px, wrap, col);
-    if (!t.texture)
+    if (!t.bitmap)
         return;
-    float w = t.width * ratio, h = t.height * ratio;
-    float x = col == 0 ? rc.x : col == 1 ? rc.x + (rc.w - w) * 0.5f : rc.x + rc.w - w;
-    float y = row == 0 ? rc.y : row == 1 ? rc.y + (rc.h - h) * 0.5f : rc.y + rc.h - h;
-    SDL_Color c = to_sdl(txt.color, alpha);
-    SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(t.texture, c.a);
-    SDL_FRect d{std::round(x), std::round(y), w, h};
-    SDL_RenderCopyF(r_, t.texture, nullptr, &d);
+    float w = t.width * ratio, h = t.height * ratio;  // target pixels
+    float cw = w / view, ch = h / view;               // canvas units
+    float x = col == 0 ? rc.x : col == 1 ? rc.x + (rc.w - cw) * 0.5f : rc.x + rc.w - cw;
+    float y = row == 0 ? rc.y : row == 1 ? rc.y + (rc.h - ch) * 0.5f : rc.y + rc.h - ch;
+    SDL_FPoint at = painter_->identity() ? SDL_FPoint{std::round(x), std::round(y)}
+                                         : painter_->to_pixels(x + 0.5f / view, y + 0.5f / view);
+    painter_->bitmap_at_pixels(*t.bitmap, at, w, h, c);
 }
 
 void TreeRenderer::draw_video(Object* o, const VideoPlayer& v, float alpha) {
     const VideoSource* src = v.source();
     if (!src || !src->rgba() || src->width() <= 0)
         return;
-    Tex& t = videos_[v.id().index];
+    SDL_Color tc = to_sdl(v.color, alpha);
+    if (tc.a == 0)
+        return;
+    VideoTex& t = videos_[v.id().index];
     t.last_used = frames_;
     if (!t.texture || t.w != src->width() || t.h != src->height()) {
         SDL_DestroyTexture(t.texture);
@@ -292,19 +323,30 @@ void TreeRenderer::draw_video(Object* o, const VideoPlayer& v, float alpha) {
         t.serial = src->frame_serial();
     }
     Rect rc = o->canvas_rect();
-    painter_->texture(t.texture, t.w, t.h, rc, with_alpha(v.color, alpha), FillMethod::None, 1);
+    SDL_FRect d = painter_->to_pixels(SDL_FRect{rc.x, rc.y, rc.w, rc.h});
+    SDL_SetTextureColorMod(t.texture, tc.r, tc.g, tc.b);
+    SDL_SetTextureAlphaMod(t.texture, tc.a);
+    SDL_RenderCopyF(r_, t.texture, nullptr, &d);
 }
 
 void TreeRenderer::evict() {
-    for (auto* cache : {&pictures_, &videos_})
-        for (auto it = cache->begin(); it != cache->end();) {
-            if (frames_ - it->second.last_used > 600) {
-                SDL_DestroyTexture(it->second.texture);
-                it = cache->erase(it);
-            } else {
-                ++it;
-            }
+    // A picture nobody holds any more goes at once; one not drawn for ten seconds goes too (it is
+    // made again from the picture when it shows).
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        if (it->second.picture.expired() || frames_ - it->second.last_used > 600)
+            it = pictures_.erase(it);
+        else
+            ++it;
+    }
+    // A video's frame texture lives only while the video is drawn.
+    for (auto it = videos_.begin(); it != videos_.end();) {
+        if (frames_ - it->second.last_used > 1) {
+            SDL_DestroyTexture(it->second.texture);
+            it = videos_.erase(it);
+        } else {
+            ++it;
         }
+    }
 }
 
 }  // namespace engine::sdl

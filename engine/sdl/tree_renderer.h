@@ -19,44 +19,51 @@ struct Picture;
 
 namespace engine::sdl {
 
+class Bitmap;
 class Painter;
 class TextCache;
 
 class TreeRenderer : public Renderer {
   public:
-    TreeRenderer(SDL_Renderer* r, SDL_Texture* canvas);
+    explicit TreeRenderer(SDL_Renderer* r);
     ~TreeRenderer() override;
 
-    // Draws the tree into the canvas, then copies the canvas letterboxed to the window.
+    // Draws the tree straight into the window at the window's resolution, the canvas letterboxed
+    // in it, and presents the frame.
     void render(Engine& engine) override;
-    // Draws the tree into the canvas only.
-    void draw_canvas(Engine& engine);
-    void present();
+    // Draws the tree into a canvas-sized target texture at the canvas's own resolution (the
+    // pixels a screenshot saves).
+    void draw_canvas(Engine& engine, SDL_Texture* canvas);
 
     TextCache& texts() { return *texts_; }
     std::uint64_t frames() const { return frames_; }
 
   private:
-    struct Tex {
+    struct PictureEntry {
+        std::weak_ptr<const Picture> picture;
+        std::unique_ptr<Bitmap> bitmap;
+        std::uint64_t last_used = 0;
+    };
+    struct VideoTex {
         SDL_Texture* texture = nullptr;
         int w = 0;
         int h = 0;
         std::uint64_t serial = 0;
         std::uint64_t last_used = 0;
     };
+    void draw_tree(Engine& engine);
     void draw(Object* o, float alpha, float scale);
     void draw_image(Object* o, const Image& img, float alpha);
     void draw_text(Object* o, const Text& txt, float alpha, float scale);
     void draw_video(Object* o, const VideoPlayer& v, float alpha);
-    Tex* picture_texture(const Picture& p);
+    Bitmap* picture_bitmap(const std::shared_ptr<const Picture>& p);
     void evict();
 
     SDL_Renderer* r_;
-    SDL_Texture* canvas_;
     std::unique_ptr<Painter> painter_;
     std::unique_ptr<TextCache> texts_;
-    std::unordered_map<std::uint64_t, Tex> pictures_;
-    std::unordered_map<std::uint64_t, Tex> videos_;
+    std::unordered_map<std::uint64_t, PictureEntry> pictures_;
+    std::unordered_map<std::uint64_t, VideoTex> videos_;
     std::uint64_t frames_ = 0;
 };
 
