@@ -68,6 +68,55 @@ std::size_t Bitmap::bytes() const {
     return n;
 }
 
+bool Bitmap::opaque_runs() const {
+    if (opaque_runs_ >= 0)
+        return opaque_runs_ == 1;
+    opaque_runs_ = 0;
+    if (!source_ || SDL_MUSTLOCK(source_))
+        return false;
+    if (!SDL_ISPIXELFORMAT_ALPHA(source_->format->format)) {
+        opaque_runs_ = 1;
+        return true;
+    }
+    auto alpha = [this](int x, int y) {
+        const auto* row = static_cast<const Uint8*>(source_->pixels) + y * source_->pitch;
+        return reinterpret_cast<const Uint32*>(row)[x] >> 24;
+    };
+    auto one_run = [](int n, const auto& opaque) {
+        int runs = 0;
+        bool in = false;
+        for (int i = 0; i < n; ++i) {
+            bool o = opaque(i);
+            runs += o && !in;
+            in = o;
+        }
+        return runs <= 1;
+    };
+    for (int y = 0; y < h_; ++y)
+        if (!one_run(w_, [&](int x) { return alpha(x, y) == 255; }))
+            return false;
+    for (int x = 0; x < w_; ++x)
+        if (!one_run(h_, [&](int y) { return alpha(x, y) == 255; }))
+            return false;
+    opaque_runs_ = 1;
+    return true;
+}
+
+bool Bitmap::opaque_at(int x, int y) const {
+    if (!source_ || x < 0 || y < 0 || x >= w_ || y >= h_)
+        return false;
+    if (!SDL_ISPIXELFORMAT_ALPHA(source_->format->format))
+        return true;
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            int px = std::min(x + dx, w_ - 1), py = std::min(y + dy, h_ - 1);
+            const auto* row = static_cast<const Uint8*>(source_->pixels) + py * source_->pitch;
+            if ((reinterpret_cast<const Uint32*>(row)[px] >> 24) != 255)
+                return false;
+        }
+    return true;
+}
+
 SDL_Texture* Bitmap::sized(const SDL_Rect& src, int w, int h) {
     Key key{src.x, src.y, src.w, src.h, w, h};
     auto it = sized_.find(key);
@@ -205,7 +254,10 @@ void Painter::fill(const SDL_FRect& d, SDL_Color c) {
     SDL_FRect p = to_pixels(d);
     if (!identity_ && (p.w <= 0 || p.h <= 0))
         return;
-    SDL_RenderFillRectF(r_, &p);
+    if (occluded_)
+        around(d, occluder_, [&] { SDL_RenderFillRectF(r_, &p); });
+    else
+        SDL_RenderFillRectF(r_, &p);
 }
 
 void Painter::quad(float x0, float y0, float x1, float y1, SDL_Color top, SDL_Color bottom) {
@@ -294,15 +346,15 @@ void Painter::bitmap(Bitmap& b, const Rect& rc, Color c, FillMethod m, float amo
     if (m == FillMethod::Horizontal && amount < 1) {
         SDL_Rect s{0, 0, static_cast<int>(std::lround(tw * amount)), th};
         d.w *= amount;
-        copy(b, s, to_pixels(d), tc);
+        copy_visible(b, s, d, tc);
     } else if (m == FillMethod::Vertical && amount < 1) {
         int sh = static_cast<int>(std::lround(th * amount));
         SDL_Rect s{0, th - sh, tw, sh};
         d.y += d.h * (1 - amount);
         d.h *= amount;
-        copy(b, s, to_pixels(d), tc);
+        copy_visible(b, s, d, tc);
     } else {
-        copy(b, {0, 0, tw, th}, to_pixels(d), tc);
+        copy_visible(b, {0, 0, tw, th}, d, tc);
     }
 }
 
@@ -383,7 +435,54 @@ Bitmap* Painter::shadow_bitmap(int radius, int blur) {
     return bitmap;
 }
 
-void Painter::shadow(const Rect& rc, float radius, float blur, Color c, bool fill_centre) {
+// What lies around the core is drawn through up to four clips (above, below, left, right) that
+// share their edges, so no pixel is drawn twice; the core's edges are whole pixels.
+template <class Draw>
+void Painter::around(const SDL_FRect& d, const Rect& core, Draw draw) {
+    float dx1 = d.x + d.w, dy1 = d.y + d.h;
+    float cx0 = std::ceil(core.x), cy0 = std::ceil(core.y);
+    float cx1 = std::floor(core.x + core.w), cy1 = std::floor(core.y + core.h);
+    if (cx1 <= cx0 || cy1 <= cy0 || cx0 >= dx1 || cx1 <= d.x || cy0 >= dy1 || cy1 <= d.y) {
+        draw();
+        return;
+    }
+    if (cx0 <= d.x && cy0 <= d.y && cx1 >= dx1 && cy1 >= dy1)
+        return;
+    float my0 = std::max(d.y, cy0), my1 = std::min(dy1, cy1);
+    Rect pieces[4] = {{d.x, d.y, d.w, cy0 - d.y},
+                      {d.x, cy1, d.w, dy1 - cy1},
+                      {d.x, my0, cx0 - d.x, my1 - my0},
+                      {cx1, my0, dx1 - cx1, my1 - my0}};
+    for (const Rect& piece : pieces) {
+        if (piece.w <= 0 || piece.h <= 0)
+            continue;
+        push_clip(piece);
+        draw();
+        pop_clip();
+    }
+}
+
+void Painter::copy_around(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint,
+                          const Rect& core) {
+    SDL_FRect px = to_pixels(d);
+    around(d, core, [&] { copy(b, src, px, tint); });
+}
+
+void Painter::copy_visible(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint) {
+    if (occluded_)
+        copy_around(b, src, d, tint, occluder_);
+    else
+        copy(b, src, to_pixels(d), tint);
+}
+
+void Painter::set_occluder(const Rect* core) {
+    occluded_ = core != nullptr;
+    if (core)
+        occluder_ = *core;
+}
+
+void Painter::shadow(const Rect& rc, float radius, float blur, Color c, bool fill_centre,
+                     const Rect* core) {
     int b = std::max(1, static_cast<int>(std::lround(blur)));
     int rad =
         std::max(0, static_cast<int>(std::lround(std::min(radius, std::min(rc.w, rc.h) * 0.5f))));
@@ -405,8 +504,20 @@ void Painter::shadow(const Rect& rc, float radius, float blur, Color c, bool fil
             // largest stretch.
             if (i == 1 && j == 1 && !fill_centre)
                 continue;
-            if (d.w > 0 && d.h > 0)
-                copy(*t, s, to_pixels(d), tc);
+            if (d.w <= 0 || d.h <= 0)
+                continue;
+            SDL_FRect px = to_pixels(d);
+            auto draw = [&] { copy(*t, s, px, tc); };
+            auto outside_occluder = [&] {
+                if (occluded_)
+                    around(d, occluder_, draw);
+                else
+                    draw();
+            };
+            if (core)
+                around(d, *core, outside_occluder);
+            else
+                outside_occluder();
         }
 }
 

@@ -35,6 +35,12 @@ class Bitmap {
     int height() const { return h_; }
     // Bytes held: the source pixels and every sized texture.
     std::size_t bytes() const;
+    // Whether the fully opaque pixels form a shape that is convex along rows and columns (each
+    // row's and each column's opaque pixels are one run), and so the rectangle between any four
+    // opaque corners is opaque too. Worked out once, from the source pixels.
+    bool opaque_runs() const;
+    // Whether the pixel at (x, y) and its right and lower neighbours are fully opaque.
+    bool opaque_at(int x, int y) const;
 
   private:
     friend class Painter;
@@ -52,6 +58,7 @@ class Bitmap {
     SDL_Surface* source_ = nullptr;
     int w_ = 0, h_ = 0;
     std::map<Key, Sized> sized_;
+    mutable int opaque_runs_ = -1;  // unknown until asked
 };
 
 class Painter {
@@ -74,6 +81,9 @@ class Painter {
     SDL_FPoint to_pixels(float x, float y) const;
     // A canvas rectangle in target pixels, its edges rounded down.
     SDL_FRect to_pixels(const SDL_FRect& r) const;
+    // A rectangle (canvas units) that is painted opaque later in the frame: fills and bitmaps
+    // drawn until the next call leave it out. nullptr: none.
+    void set_occluder(const Rect* core);
     // Ends a frame: sized textures not drawn for a while are freed.
     void end_frame();
 
@@ -86,7 +96,10 @@ class Painter {
                         float amount);
     // A soft shadow of a rounded rectangle, fading out over blur units past its edge.
     // fill_centre: also the middle, for shadows offset far enough to show under the panel.
-    void shadow(const Rect& rc, float radius, float blur, Color c, bool fill_centre = false);
+    // core: a rectangle that is painted opaque right after (the panel casting the shadow); the
+    // shadow is not drawn there.
+    void shadow(const Rect& rc, float radius, float blur, Color c, bool fill_centre = false,
+                const Rect* core = nullptr);
     // A bitmap into rc, tinted, cut by a fill amount.
     void bitmap(Bitmap& b, const Rect& rc, Color tint, FillMethod m, float amount);
     // A bitmap at a target pixel position, its pixel size w x h (text, placed by the caller).
@@ -104,12 +117,22 @@ class Painter {
     void radial(Bitmap* b, const Rect& rc, Color c, float amount);
     // Copies src of the bitmap to d (target pixels), through a texture of d's pixel size.
     void copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint);
+    // The same copy of a canvas rectangle, leaving out what falls inside core.
+    void copy_around(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint,
+                     const Rect& core);
+    // Runs draw for the parts of canvas rectangle d outside core, each under its own clip.
+    template <class Draw>
+    void around(const SDL_FRect& d, const Rect& core, Draw draw);
+    // A copy of a canvas rectangle that leaves out the occluder.
+    void copy_visible(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint);
     void apply_clip();
 
     SDL_Renderer* r_;
     bool software_ = true;
     float scale_ = 1, x0_ = 0, y0_ = 0;
     bool identity_ = true;
+    bool occluded_ = false;
+    Rect occluder_;
     SDL_Rect bounds_{0, 0, 0, 0};
     std::uint64_t frame_ = 0;
     std::set<Bitmap*> bitmaps_;

@@ -127,10 +127,16 @@ void TreeRenderer::render(Engine& engine) {
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
         SDL_RenderClear(r_);
     }
-    SDL_SetRenderDrawColor(r_, 0x0F, 0x1B, 0x2D, 255);
-    SDL_RenderFillRect(r_, &bounds);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     painter_->set_view(s, x0, y0, bounds);
+    // The background, but not under a screen that covers the canvas.
+    Rect core, best{0, 0, 0, 0};
+    for (Object* root : engine.roots())
+        if (opaque_core(root, 1, &core) && core.w * core.h > best.w * best.h)
+            best = core;
+    painter_->set_occluder(best.w > 0 ? &best : nullptr);
+    painter_->rounded({0, 0, kCanvasWidth, kCanvasHeight}, 0, Color::rgba8(0x0F, 0x1B, 0x2D, 255));
+    painter_->set_occluder(nullptr);
     draw_tree(engine);
     SDL_RenderSetClipRect(r_, nullptr);
     SDL_RenderPresent(r_);
@@ -160,6 +166,67 @@ void TreeRenderer::draw_tree(Engine& engine) {
     evict();
 }
 
+// The part of a later sibling's opaque panel that is surely painted: inside its rounded shape
+// (inset by 0.3 of the corner radius) and clear of its smoothed edge.
+bool TreeRenderer::opaque_core(Object* o, float alpha, Rect* core) const {
+    if (o->is_destroyed() || !o->active_in_hierarchy() || alpha < 0.999f)
+        return false;
+    if (auto* g = o->get<OpacityGroup>(); g && g->enabled() && g->alpha < 0.999f)
+        return false;
+    const Object* p = panel_of(o);
+    Rect rect;
+    float radius = 0;
+    if (!p || !opaque_panel(p, &rect, &radius))
+        return false;
+    radius *= rect.w / std::max(1.0f, p->size().x);
+    float inset =
+        std::min(radius, std::min(rect.w, rect.h) * 0.5f) * 0.3f + 2 + 1 / painter_->scale();
+    *core = {rect.x + inset, rect.y + inset, rect.w - 2 * inset, rect.h - 2 * inset};
+    return core->w > 0 && core->h > 0;
+}
+
+bool TreeRenderer::opaque_picture(Object* o, float alpha, Cover* cover) {
+    if (o->is_destroyed() || !o->active_in_hierarchy())
+        return false;
+    if (auto* g = o->get<OpacityGroup>(); g && g->enabled())
+        alpha *= g->alpha;
+    auto* img = o->get<Image>();
+    if (alpha < 0.999f || !img || !img->enabled() || !img->picture || img->preserve_aspect ||
+        to_sdl(img->color, alpha).a != 255 ||
+        (img->fill_method != FillMethod::None && img->fill_amount < 1))
+        return false;
+    Bitmap* b = picture_bitmap(img->picture);
+    if (!b || !b->ok() || !b->opaque_runs())
+        return false;
+    cover->rect = o->canvas_rect();
+    cover->bitmap = b;
+    return cover->rect.w > 0 && cover->rect.h > 0;
+}
+
+// An object's own drawing (its image and text; its children are asked one by one) is hidden
+// when its rectangle's four corners fall on opaque pixels of a cover whose opaque shape is
+// convex along rows and columns. Objects that draw beyond their rectangle (a shadow, an outline)
+// are never hidden this way.
+bool TreeRenderer::covered(const Object* o) const {
+    if (o->get<Shadow>() || o->get<Outline>() || o->get<VideoPlayer>())
+        return false;
+    Rect r = o->canvas_rect();
+    for (const Cover& c : covers_) {
+        if (!inside(r, c.rect))
+            continue;
+        int bw = c.bitmap->width(), bh = c.bitmap->height();
+        auto opaque = [&](float x, float y) {
+            int px = static_cast<int>(std::floor((x - c.rect.x) / c.rect.w * bw));
+            int py = static_cast<int>(std::floor((y - c.rect.y) / c.rect.h * bh));
+            return c.bitmap->opaque_at(std::max(px - 1, 0), std::max(py - 1, 0));
+        };
+        if (opaque(r.x, r.y) && opaque(r.x + r.w, r.y) && opaque(r.x, r.y + r.h) &&
+            opaque(r.x + r.w, r.y + r.h))
+            return true;
+    }
+    return false;
+}
+
 void TreeRenderer::draw(Object* o, float alpha, float scale) {
     if (o->is_destroyed() || !o->active_in_hierarchy())
         return;
@@ -172,7 +239,38 @@ void TreeRenderer::draw(Object* o, float alpha, float scale) {
     bool clipped = mask && mask->enabled();
     if (clipped)
         painter_->push_clip(o->canvas_rect());
+    bool hidden = !covers_.empty() && covered(o);
+    // The panel drawn later that hides most of this object's own drawing, if any: one over it
+    // from further up the tree, or one of its own children (a full-screen screen over a
+    // background).
+    const Rect* occluder = nullptr;
+    Rect r = o->canvas_rect(), child_core;
+    float best = 0;
+    auto consider = [&](const Rect& c) {
+        float w = std::min(r.x + r.w, c.x + c.w) - std::max(r.x, c.x);
+        float h = std::min(r.y + r.h, c.y + c.h) - std::max(r.y, c.y);
+        if (w > 0 && h > 0 && w * h > best) {
+            best = w * h;
+            occluder = &c;
+        }
+    };
+    for (const Rect& c : occluders_)
+        consider(c);
+    Rect own_best;
+    if (o->get<Image>())
+        for (Object* c : o->children())
+            if (opaque_core(c, alpha, &child_core)) {
+                const Rect* before = occluder;
+                consider(child_core);
+                if (occluder != before) {
+                    own_best = child_core;
+                    occluder = &own_best;
+                }
+            }
+    painter_->set_occluder(occluder);
     for (const auto& b : o->behaviours()) {
+        if (hidden)
+            break;
         if (b->is_destroyed() || !b->enabled())
             continue;
         if (auto* img = dynamic_cast<const Image*>(b.get()))
@@ -183,9 +281,23 @@ void TreeRenderer::draw(Object* o, float alpha, float scale) {
             draw_video(o, *vid, alpha);
     }
     const auto& kids = o->children();
-    for (std::size_t i = 0; i < kids.size(); ++i)
-        if (!hidden_by_later_sibling(kids, i))
-            draw(kids[i], alpha, scale);
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        if (hidden_by_later_sibling(kids, i))
+            continue;
+        std::size_t mark = covers_.size(), occluder_mark = occluders_.size();
+        Cover cover;
+        Rect core;
+        for (std::size_t j = i + 1; j < kids.size(); ++j) {
+            if (opaque_picture(kids[j], alpha, &cover))
+                covers_.push_back(cover);
+            if (opaque_core(kids[j], alpha, &core))
+                occluders_.push_back(core);
+        }
+        draw(kids[i], alpha, scale);
+        covers_.resize(mark);
+        occluders_.resize(occluder_mark);
+    }
+    painter_->set_occluder(nullptr);
     if (clipped)
         painter_->pop_clip();
 }
@@ -231,20 +343,28 @@ void TreeRenderer::draw_image(Object* o, const Image& img, float alpha) {
     if (rc.w <= 0 || rc.h <= 0)
         return;
     float radius = img.corner_radius * (o->canvas_rect().w / std::max(1.0f, o->size().x));
+    Color c = with_alpha(img.color, alpha);
     if (auto* sh = o->get<Shadow>(); sh && sh->enabled()) {
         Rect s{rc.x - sh->spread + sh->offset.x, rc.y - sh->spread + sh->offset.y,
                rc.w + 2 * sh->spread, rc.h + 2 * sh->spread};
         bool shows_centre = sh->spread > 0 || std::abs(sh->offset.y) > sh->blur ||
                             std::abs(sh->offset.x) > sh->blur || img.color.a < 0.99f;
+        // An opaque panel paints over most of its own shadow: inside its rounded shape, a
+        // rectangle inset by 0.3 of the corner radius (and a margin for the smoothed edge).
+        bool opaque = !img.picture && to_sdl(c).a == 255 &&
+                      (img.fill_method == FillMethod::None || img.fill_amount >= 1);
+        if (auto* g = o->get<Gradient>(); opaque && g && g->enabled())
+            opaque = to_sdl(times(g->top, c)).a == 255 && to_sdl(times(g->bottom, c)).a == 255;
+        float inset = radius * 0.3f + 2 + 1 / painter_->scale();
+        Rect core{rc.x + inset, rc.y + inset, rc.w - 2 * inset, rc.h - 2 * inset};
         painter_->shadow(s, radius + sh->spread, sh->blur, with_alpha(sh->color, alpha),
-                         shows_centre);
+                         shows_centre, opaque && core.w > 0 && core.h > 0 ? &core : nullptr);
     }
     if (auto* ol = o->get<Outline>(); ol && ol->enabled()) {
         float w = ol->width;
         painter_->rounded({rc.x - w, rc.y - w, rc.w + 2 * w, rc.h + 2 * w}, radius + w,
                           with_alpha(ol->color, alpha));
     }
-    Color c = with_alpha(img.color, alpha);
     if (img.picture) {
         // A picture fully faded out (a card's cover while the face shows) draws nothing.
         if (to_sdl(c).a == 0)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -51,6 +52,15 @@ class TreeRenderer : public Renderer {
         std::uint64_t serial = 0;
         std::uint64_t last_used = 0;
     };
+    // A later sibling's opaque picture over the objects drawn before it (a card's back over its
+    // face): what lies wholly under it is not drawn.
+    struct Cover {
+        Rect rect;
+        Bitmap* bitmap = nullptr;
+    };
+    bool opaque_picture(Object* o, float alpha, Cover* cover);
+    bool opaque_core(Object* o, float alpha, Rect* core) const;
+    bool covered(const Object* o) const;
     void draw_tree(Engine& engine);
     void draw(Object* o, float alpha, float scale);
     void draw_image(Object* o, const Image& img, float alpha);
@@ -64,6 +74,9 @@ class TreeRenderer : public Renderer {
     std::unique_ptr<TextCache> texts_;
     std::unordered_map<std::uint64_t, PictureEntry> pictures_;
     std::unordered_map<std::uint64_t, VideoTex> videos_;
+    std::vector<Cover> covers_;
+    // The opaque cores of panels drawn later (canvas units): what lies under them is left out.
+    std::vector<Rect> occluders_;
     std::uint64_t frames_ = 0;
 };
 
