@@ -2,6 +2,7 @@
 // handler (libjpeg's default handler would end the process).
 #include "engine/picture_decode.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,96 @@ struct Decoded {
     std::vector<std::uint8_t> rgba;
 };
 
+// The whole-number factor a picture is shrunk by so that it holds at most kMaxPicturePixels.
+int shrink_factor(std::uint64_t width, std::uint64_t height) {
+    int f = 1;
+    while ((width / f) * (height / f) > static_cast<std::uint64_t>(kMaxPicturePixels))
+        ++f;
+    return f;
+}
+
+// A PNG larger than the pixel cap, read one row at a time through libpng's row reader and
+// averaged over f x f blocks as it goes, so only the shrunk picture and one row are ever held.
+// Everything libpng can jump back from lives in this record, made before setjmp.
+struct PngRows {
+    std::string_view bytes;
+    std::size_t at = 0;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<std::uint8_t> row;
+    std::vector<std::uint32_t> sums;
+    std::string failure;
+};
+
+void png_rows_read(png_structp png, png_bytep data, png_size_t length) {
+    auto* r = static_cast<PngRows*>(png_get_io_ptr(png));
+    if (r->bytes.size() - r->at < length)
+        png_error(png, "truncated data");
+    std::memcpy(data, r->bytes.data() + r->at, length);
+    r->at += length;
+}
+
+void png_rows_fail(png_structp png, png_const_charp message) {
+    auto* r = static_cast<PngRows*>(png_get_error_ptr(png));
+    r->failure = message;
+    png_longjmp(png, 1);
+}
+
+void png_rows_quiet(png_structp, png_const_charp) {}
+
+bool read_png_shrunk(PngRows& r, int f, Decoded& out) {
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, png_rows_fail, png_rows_quiet);
+    if (!r.png) {
+        r.failure = "out of memory";
+        return false;
+    }
+    r.info = png_create_info_struct(r.png);
+    if (!r.info || setjmp(png_jmpbuf(r.png))) {
+        png_destroy_read_struct(&r.png, &r.info, nullptr);
+        return false;
+    }
+    png_set_read_fn(r.png, &r, png_rows_read);
+    png_read_info(r.png, r.info);
+    png_uint_32 w = png_get_image_width(r.png, r.info), h = png_get_image_height(r.png, r.info);
+    if (png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE) {
+        // Interlaced rows arrive in seven passes over the whole picture; holding it to shrink
+        // it is what the cap is there to prevent.
+        r.failure = "interlaced PNG too large to decode";
+        png_destroy_read_struct(&r.png, &r.info, nullptr);
+        return false;
+    }
+    png_set_expand(r.png);
+    png_set_strip_16(r.png);
+    png_set_gray_to_rgb(r.png);
+    png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(r.png, r.info);
+    int ow = static_cast<int>(w) / f, oh = static_cast<int>(h) / f;
+    r.row.assign(static_cast<std::size_t>(w) * 4, 0);
+    r.sums.assign(static_cast<std::size_t>(ow) * 4, 0);
+    out.rgba.assign(static_cast<std::size_t>(ow) * oh * 4, 0);
+    std::uint32_t block = static_cast<std::uint32_t>(f) * f;
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(r.png, r.row.data(), nullptr);
+        int oy = static_cast<int>(y) / f;
+        if (oy >= oh)
+            continue;
+        for (int ox = 0; ox < ow; ++ox)
+            for (int k = 0; k < f; ++k)
+                for (int c = 0; c < 4; ++c)
+                    r.sums[ox * 4 + c] += r.row[(static_cast<std::size_t>(ox) * f + k) * 4 + c];
+        if (static_cast<int>(y) % f == f - 1) {
+            std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(oy) * ow * 4;
+            for (std::size_t i = 0; i < r.sums.size(); ++i)
+                dst[i] = static_cast<std::uint8_t>((r.sums[i] + block / 2) / block);
+            std::fill(r.sums.begin(), r.sums.end(), 0);
+        }
+    }
+    png_destroy_read_struct(&r.png, &r.info, nullptr);
+    out.width = ow;
+    out.height = oh;
+    return true;
+}
+
 bool decode_png(std::string_view bytes, Decoded& out, std::string* error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -47,6 +138,16 @@ bool decode_png(std::string_view bytes, Decoded& out, std::string* error) {
                              std::to_string(image.height));
         png_image_free(&image);
         return false;
+    }
+    if (int f = shrink_factor(image.width, image.height); f > 1) {
+        png_image_free(&image);
+        auto rows = std::make_unique<PngRows>();
+        rows->bytes = bytes;
+        if (!read_png_shrunk(*rows, f, out)) {
+            set_error(error, "damaged PNG: " + rows->failure);
+            return false;
+        }
+        return true;
     }
     image.format = PNG_FORMAT_RGBA;
     std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
@@ -106,6 +207,14 @@ bool run_jpeg(std::string_view bytes, JpegState& s) {
         return false;
     }
     s.info.out_color_space = JCS_EXT_RGBA;
+    // Larger than the pixel cap: libjpeg shrinks by 2, 4 or 8 while it decodes.
+    s.info.scale_num = 1;
+    s.info.scale_denom = 1;
+    while (s.info.scale_denom < 8 &&
+           static_cast<std::uint64_t>(s.info.image_width / s.info.scale_denom) *
+                   (s.info.image_height / s.info.scale_denom) >
+               static_cast<std::uint64_t>(kMaxPicturePixels))
+        s.info.scale_denom *= 2;
     jpeg_start_decompress(&s.info);
     s.width = static_cast<int>(s.info.output_width);
     s.height = static_cast<int>(s.info.output_height);
@@ -181,6 +290,8 @@ PictureRef decode_picture(std::string_view bytes, std::string* error) {
     Decoded d;
     if (!decode(bytes, d, error))
         return nullptr;
+    if (decoded_picture_bytes() + d.rgba.size() > kDecodedPictureBudget)
+        std::vector<std::uint8_t>().swap(d.rgba);
     PictureRef p = make_picture(d.width, d.height, std::move(d.rgba),
                                 std::make_shared<const std::string>(bytes));
     std::lock_guard<std::mutex> guard(shared.lock);

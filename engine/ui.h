@@ -28,11 +28,17 @@ struct Picture {
 
     // Frees the decoded pixels if they can be decoded again from the encoded bytes.
     void release_pixels() const;
+    // The bytes of rgba counted in decoded_picture_bytes().
+    mutable std::size_t counted_bytes = 0;
 };
 using PictureRef = std::shared_ptr<const Picture>;
 
+// A picture of decoded pixels. With the encoded bytes they came from, its pixels count in
+// decoded_picture_bytes() until they are released or the picture is freed.
 PictureRef make_picture(int width, int height, std::vector<std::uint8_t> rgba,
                         std::shared_ptr<const std::string> encoded = nullptr);
+// The decoded pixels all live pictures made from encoded bytes hold.
+std::size_t decoded_picture_bytes();
 PictureRef picture_from_asset(std::string path);
 
 // Something drawn with a colour. raycast_target says whether pointer input hits it.

@@ -195,6 +195,24 @@ void Window::redraw() {
         tree_->render(engine_);
 }
 
+bool Window::save_window_screenshot(const std::string& path) {
+    if (!ok_)
+        return false;
+    tree_->render(engine_);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_->renderer, &w, &h);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = s &&
+              SDL_RenderReadPixels(sdl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
+                                   s->pitch) == 0 &&
+              IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok)
+        log_error("Window screenshot " + path + " failed: " + SDL_GetError());
+    if (s)
+        SDL_FreeSurface(s);
+    return ok;
+}
+
 // The window shows the canvas at the window's resolution; a screenshot draws the tree once more
 // at the canvas's own 1080 x 1920, into a target made for it and freed after.
 bool Window::save_screenshot(const std::string& path) {

@@ -43,6 +43,9 @@ class Window {
     bool save_screenshot(const std::string& path);
     // Draws and presents the current tree in the window without running a frame.
     void redraw();
+    // Draws the current tree in the window and writes the window's own pixels (the canvas at the
+    // window's resolution, letterboxed) to a PNG file.
+    bool save_window_screenshot(const std::string& path);
 
     TreeRenderer& renderer() { return *tree_; }
 
