@@ -117,15 +117,42 @@ bool Bitmap::opaque_at(int x, int y) const {
     return true;
 }
 
-SDL_Texture* Bitmap::sized(const SDL_Rect& src, int w, int h) {
-    Key key{src.x, src.y, src.w, src.h, w, h};
+// Multiplies every pixel by the tint, as SDL's blitter does with a texture's colour and alpha mod.
+void bake_tint(SDL_Surface* s, SDL_Color c) {
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 p = row[x];
+            Uint32 a = ((p >> 24) * c.a) / 255, r = (((p >> 16) & 0xFF) * c.r) / 255;
+            Uint32 g = (((p >> 8) & 0xFF) * c.g) / 255, b = ((p & 0xFF) * c.b) / 255;
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+}
+
+SDL_Texture* Bitmap::sized(const SDL_Rect& src, int w, int h, SDL_Color bake) {
+    Uint32 tint = (Uint32(bake.r) << 24) | (Uint32(bake.g) << 16) | (Uint32(bake.b) << 8) | bake.a;
+    Key key{src.x, src.y, src.w, src.h, w, h, tint};
     auto it = sized_.find(key);
     if (it == sized_.end()) {
         Sized s;
         if (source_) {
             bool whole = src.x == 0 && src.y == 0 && src.w == w_ && src.h == h_;
             SDL_Surface* pixels = source_;
-            if (!(whole && w == w_ && h == h_)) {
+            if (tint != 0xFFFFFFFFu) {
+                pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source_->format->format);
+                int r = !pixels ? -1
+                        : (whole && w == w_ && h == h_)
+                            ? SDL_BlitSurface(source_, nullptr, pixels, nullptr)
+                            : SDL_SoftStretchLinear(source_, &src, pixels, nullptr);
+                if (pixels && r != 0) {
+                    SDL_FreeSurface(pixels);
+                    pixels = nullptr;
+                }
+                if (pixels)
+                    bake_tint(pixels, bake);
+                s.baked = true;
+            } else if (!(whole && w == w_ && h == h_)) {
                 // The same linear stretch SDL's software renderer makes on every scaled copy.
                 pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source_->format->format);
                 if (pixels && SDL_SoftStretchLinear(source_, &src, pixels, nullptr) != 0) {
@@ -160,8 +187,10 @@ void Bitmap::drop_unused(std::uint64_t frame) {
     for (auto it = sized_.begin(); it != sized_.end();) {
         // The whole bitmap at its own size stays while the source is gone (it is then the only
         // copy); sizes met during an animation go after a second.
+        // A baked tint that has not been used for a few frames was a step of a fade.
         bool only_copy = !source_;
-        if (!only_copy && frame - it->second.last_used > 60) {
+        std::uint64_t keep = it->second.baked ? 2 : 60;
+        if (!only_copy && frame - it->second.last_used > keep) {
             SDL_DestroyTexture(it->second.texture);
             it = sized_.erase(it);
         } else {
@@ -226,7 +255,7 @@ void Painter::end_frame() {
             b->drop_unused(frame_);
 }
 
-void Painter::copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color c) {
+void Painter::copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color c, bool bake) {
     if (c.a == 0 || !b.ok())
         return;  // blending nothing leaves every pixel as it was
     // The software renderer copies to whole pixels, rounding towards zero.
@@ -235,7 +264,16 @@ void Painter::copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color
         return;
     SDL_Texture* t = nullptr;
     const SDL_Rect* from = &src;
-    if (!software_ || (src.w == w && src.h == h)) {
+    bool white = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
+    // Screenshots (the identity view) keep the blender's own rounding, pixel for pixel as the
+    // canvas has always been drawn; the window frame takes the faster blend (within a few levels
+    // on smoothed edges).
+    if (software_ && bake && !identity_ && !white && b.source_ &&
+        SDL_ISPIXELFORMAT_ALPHA(b.source_->format->format)) {
+        t = b.sized(src, w, h, c);
+        from = nullptr;
+        c = {255, 255, 255, 255};
+    } else if (!software_ || (src.w == w && src.h == h)) {
         t = b.sized({0, 0, b.w_, b.h_}, b.w_, b.h_);
     } else {
         t = b.sized(src, w, h);
@@ -302,7 +340,7 @@ void Painter::rounded(const Rect& rc, float radius, Color top, Color bottom) {
     SDL_FRect d[4] = {frect(x0, y0, rad, rad), frect(x1 - rad, y0, rad, rad),
                       frect(x0, y1 - rad, rad, rad), frect(x1 - rad, y1 - rad, rad, rad)};
     for (int i = 0; i < 4; ++i)
-        copy(*circle_, q[i], to_pixels(d[i]), i < 2 ? ct : cb);
+        copy(*circle_, q[i], to_pixels(d[i]), i < 2 ? ct : cb, true);
     quad(x0 + rad, y0, x1 - rad, y0 + rad, ct, ca);
     quad(x0, y0 + rad, x1, y1 - rad, ca, cbm);
     quad(x0 + rad, y1 - rad, x1 - rad, y1, cbm, cb);
@@ -359,7 +397,7 @@ void Painter::bitmap(Bitmap& b, const Rect& rc, Color c, FillMethod m, float amo
 }
 
 void Painter::bitmap_at_pixels(Bitmap& b, SDL_FPoint at, float w, float h, SDL_Color tint) {
-    copy(b, {0, 0, b.width(), b.height()}, {at.x, at.y, w, h}, tint);
+    copy(b, {0, 0, b.width(), b.height()}, {at.x, at.y, w, h}, tint, true);
 }
 
 // A fan from the centre through points on the rectangle's edge, clockwise from the top; the
@@ -507,7 +545,7 @@ void Painter::shadow(const Rect& rc, float radius, float blur, Color c, bool fil
             if (d.w <= 0 || d.h <= 0)
                 continue;
             SDL_FRect px = to_pixels(d);
-            auto draw = [&] { copy(*t, s, px, tc); };
+            auto draw = [&] { copy(*t, s, px, tc, true); };
             auto outside_occluder = [&] {
                 if (occluded_)
                     around(d, occluder_, draw);

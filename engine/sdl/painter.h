@@ -44,14 +44,17 @@ class Bitmap {
 
   private:
     friend class Painter;
-    using Key = std::tuple<int, int, int, int, int, int>;  // source rect, drawn size
+    // Source rect, drawn size, and the tint baked into the pixels (0xFFFFFFFF: none).
+    using Key = std::tuple<int, int, int, int, int, int, Uint32>;
     struct Sized {
         SDL_Texture* texture = nullptr;
         std::uint64_t last_used = 0;
         std::size_t bytes = 0;
+        bool baked = false;
     };
-    // The texture of the source rectangle at w x h pixels, made on first use.
-    SDL_Texture* sized(const SDL_Rect& src, int w, int h);
+    // The texture of the source rectangle at w x h pixels, made on first use; with a tint, its
+    // pixels already multiplied by it.
+    SDL_Texture* sized(const SDL_Rect& src, int w, int h, SDL_Color bake = {255, 255, 255, 255});
     void drop_unused(std::uint64_t frame);
 
     Painter& painter_;
@@ -116,7 +119,10 @@ class Painter {
     void quad(float x0, float y0, float x1, float y1, SDL_Color top, SDL_Color bottom);
     void radial(Bitmap* b, const Rect& rc, Color c, float amount);
     // Copies src of the bitmap to d (target pixels), through a texture of d's pixel size.
-    void copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint);
+    // bake: the tint goes into a texture of its own (shadows, corners, texts: few tints each),
+    // so the software renderer blends without modulating every pixel.
+    void copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint,
+              bool bake = false);
     // The same copy of a canvas rectangle, leaving out what falls inside core.
     void copy_around(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint,
                      const Rect& core);
