@@ -256,6 +256,7 @@ bool decode(std::string_view bytes, Decoded& out, std::string* error) {
 struct SharedPictures {
     std::mutex lock;
     std::unordered_map<std::size_t, std::vector<std::weak_ptr<const Picture>>> by_hash;
+    std::size_t added = 0;
 };
 
 SharedPictures& shared_pictures() {
@@ -296,6 +297,16 @@ PictureRef decode_picture(std::string_view bytes, std::string* error) {
                                 std::make_shared<const std::string>(bytes));
     std::lock_guard<std::mutex> guard(shared.lock);
     shared.by_hash[hash].push_back(p);
+    // Now and then the entries of pictures that are gone are dropped, so a long run of distinct
+    // pictures leaves no trail.
+    if (++shared.added % 256 == 0)
+        for (auto it = shared.by_hash.begin(); it != shared.by_hash.end();) {
+            auto& list = it->second;
+            list.erase(
+                std::remove_if(list.begin(), list.end(), [](const auto& w) { return w.expired(); }),
+                list.end());
+            it = list.empty() ? shared.by_hash.erase(it) : std::next(it);
+        }
     return p;
 }
 
