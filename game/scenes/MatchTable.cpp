@@ -115,10 +115,9 @@ void BuildPlate(engine::Object* parent, const std::string& name, Player& player,
     engine::Object* avatar = Node(plate, "Avatar");
     PlaceTopLeft(avatar, 12, 12, 72, 72);
     AddImage(avatar, computer ? look::Ink() : look::Teal(), 36);
-    engine::Text* initials =
-        TextNode(avatar, "Initials", "", kCaption + 2, true, engine::TextAlign::Center, look::Ink(),
-                 0, 0, 72, 72)
-            ->get<engine::Text>();
+    engine::Text* initials = TextNode(avatar, "Initials", "", kCaption + 2, true,
+                                      engine::TextAlign::Center, look::Ink(), 0, 0, 72, 72)
+                                 ->get<engine::Text>();
     engine::Object* robot = &AddIcon(avatar, "robot", look::Teal(), 14, 14, 44, "Robot")->object();
     robot->set_active(computer);
     initials->object().set_active(!computer);
@@ -126,10 +125,10 @@ void BuildPlate(engine::Object* parent, const std::string& name, Player& player,
     // short name in bold near-black instead.
     engine::Object* nameHolder = Node(plate, "NameSource");
     nameHolder->set_active(false);
-    player.playerName = TextNode(nameHolder, "PlayerName", computer ? "Computer" : "Player", kBody,
-                                 true, engine::TextAlign::Left, engine::Color::black(), 102, 0,
-                                 206, 96)
-                            ->get<engine::Text>();
+    player.playerName =
+        TextNode(nameHolder, "PlayerName", computer ? "Computer" : "Player", kBody, true,
+                 engine::TextAlign::Left, engine::Color::black(), 102, 0, 206, 96)
+            ->get<engine::Text>();
     engine::Text* shortName = TextNode(plate, "ShortName", computer ? "Computer" : "Player", kBody,
                                        true, engine::TextAlign::Left, look::Ink(), 102, 0, 206, 96)
                                   ->get<engine::Text>();
@@ -423,10 +422,10 @@ Side FinalSide(engine::Object* panel, const std::string& prefix, float centreX, 
                         ->get<engine::Text>();
     side.robot = &AddIcon(disc, "robot", look::TextSecondary(), 24, 24, 56, "Robot")->object();
     side.robot->set_active(false);
-    side.name = TextNode(panel, prefix + "Name", "", kBody + 2, true, engine::TextAlign::Center,
-                         user ? engine::Color::white() : look::TextSecondary(), centreX - 200,
-                         196, 400, 56)
-                    ->get<engine::Text>();
+    side.name =
+        TextNode(panel, prefix + "Name", "", kBody + 2, true, engine::TextAlign::Center,
+                 user ? engine::Color::white() : look::TextSecondary(), centreX - 200, 196, 400, 56)
+            ->get<engine::Text>();
     side.count = TextNode(panel, prefix + "Final", "", 76, true, engine::TextAlign::Right,
                           engine::Color::white(), centreX - 170, 250, 200, 96)
                      ->get<engine::Text>();
@@ -456,8 +455,8 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     PlaceTopLeft(star, 340, 300, 400, 400);
     AddArt(star, "star.png");
     engine::Text* winShadow = nullptr;
-    display->winText = Headline(win, "WinText", "YOU WIN!", look::Gold(), kit::Hex("#C98A1B"),
-                                &winShadow);
+    display->winText =
+        Headline(win, "WinText", "YOU WIN!", look::Gold(), kit::Hex("#C98A1B"), &winShadow);
     display->winTextShadow = winShadow;
     display->winPanel = win;
 
@@ -487,10 +486,10 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     Headline(draw, "DrawText", "DRAW", look::DrawAmber(), kit::Hex("#A86F1A"));
     display->drawPanel = draw;
 
-    engine::Text* subtitle = TextNode(screen, "Subtitle", "", kBody + 2, false,
-                                      engine::TextAlign::Center, look::TextSecondary(), 48, 936,
-                                      984, 64)
-                                 ->get<engine::Text>();
+    engine::Text* subtitle =
+        TextNode(screen, "Subtitle", "", kBody + 2, false, engine::TextAlign::Center,
+                 look::TextSecondary(), 48, 936, 984, 64)
+            ->get<engine::Text>();
 
     engine::Object* final = Node(screen, "FinalCards");
     PlaceTopLeft(final, 48, 1028, 984, 404);

@@ -21,7 +21,6 @@
 #include "game/shell/DisabledLook.h"
 #include "game/shell/Icons.h"
 #include "game/shell/LookKit.h"
-#include "game/shell/MessageBox.h"
 #include "game/shell/OtherContainer.h"
 #include "game/shell/Scroll.h"
 #include "game/shell/TabManager.h"
@@ -661,8 +660,6 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
     // One dialog at a time: a message first, then the guest prompt (which decides how the user
     // plays), the disclaimer, the match choice and the bottom panel.
     auto* gate = canvas->add<DialogGate>();
-    if (MessageBox* box = MessageBox::Ins())
-        gate->dialogs.push_back(box->msgBox);
     for (Object* d : {guest, disclaimer, type, bottomMain})
         gate->dialogs.emplace_back(d);
 }

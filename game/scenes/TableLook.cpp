@@ -90,9 +90,8 @@ void PlateLook::on_update() {
     Player* p = player.get();
     if (!p)
         return;
-    const std::string& full = p->playerNameValue.empty() && p->playerName
-                                  ? p->playerName->text()
-                                  : p->playerNameValue;
+    const std::string& full =
+        p->playerNameValue.empty() && p->playerName ? p->playerName->text() : p->playerNameValue;
     if (full == shown_)
         return;
     shown_ = full;

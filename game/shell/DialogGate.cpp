@@ -2,22 +2,31 @@
 #include "game/shell/DialogGate.h"
 
 #include "engine/ui.h"
+#include "game/shell/MessageBox.h"
 
 namespace game {
 
-engine::Object* DialogGate::Shown() const {
+std::vector<engine::Object*> DialogGate::Order() const {
+    std::vector<engine::Object*> order;
+    if (MessageBox* box = messageBoxFirst ? MessageBox::Ins() : nullptr)
+        if (engine::Object* o = box->msgBox.get())
+            order.push_back(o);
     for (const engine::ObjectRef& d : dialogs)
-        if (engine::Object* o = d.get(); o && o->active_in_hierarchy())
+        if (engine::Object* o = d.get())
+            order.push_back(o);
+    return order;
+}
+
+engine::Object* DialogGate::Shown() const {
+    for (engine::Object* o : Order())
+        if (o->active_in_hierarchy())
             return o;
     return nullptr;
 }
 
 void DialogGate::Refresh() {
     engine::Object* shown = Shown();
-    for (const engine::ObjectRef& d : dialogs) {
-        engine::Object* o = d.get();
-        if (!o)
-            continue;
+    for (engine::Object* o : Order()) {
         const bool held = o != shown && o->active_in_hierarchy();
         auto* group = o->get<engine::OpacityGroup>();
         if (!group) {
