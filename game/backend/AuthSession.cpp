@@ -51,7 +51,7 @@ void AuthSession::SignIn(std::function<void(bool)> done) {
                                       engine::log_error("Sign-in failed for " + employeeId_ + ": " +
                                                         (msg.empty() ? r.error : msg));
                                   } else {
-                                      engine::log("Signed in as employee " + employeeId_);
+                                      engine::debug_log("Signed in as employee " + employeeId_);
                                   }
                                   token_ = std::move(token);
                                   Finish(!token_.empty());

@@ -94,8 +94,8 @@ engine::Routine ExtendedBehavior::LoadAllImageRoutine(
         if (progress)
             progress(static_cast<int>(pictures.size()), total);
     }
-    engine::log("Total Size --- " + PlainNumber(totalSize) + " kb");
-    engine::log("Total Time --- " + PlainNumber(totalTime) + " ms");
+    engine::debug_log("Total Size --- " + PlainNumber(totalSize) + " kb");
+    engine::debug_log("Total Time --- " + PlainNumber(totalTime) + " ms");
     if (callback)
         callback(std::move(pictures));
 }
