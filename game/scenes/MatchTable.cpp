@@ -260,6 +260,8 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     Stretch(screen);
     AddImage(screen, engine::Color::white());
     kit::Gradient(screen, kit::Hex("#16304F"), kit::Hex("#0A1322"));
+    // Cards on their way in or out stay inside the table, never over the window's margins.
+    screen->add<engine::RectMask>();
     ui.gamePlayContainer = screen;
     GamePlayManager* gm = managers->get<GamePlayManager>();
 
