@@ -8,8 +8,8 @@
 #include "game/backend/APIManager.h"
 #include "game/backend/GuestManager.h"
 #include "game/backend/UserProfileManager.h"
-#include "game/shell/LookKit.h"
 #include "game/scenes/MatchTable.h"
+#include "game/shell/LookKit.h"
 #include "game/shell/UIManager.h"
 
 namespace game {

@@ -7,10 +7,10 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "game/backend/OpenOtherApp.h"
-#include "game/scenes/LookKit.h"
 #include "game/scenes/MatchTable.h"
 #include "game/scenes/MenuScene.h"
 #include "game/scenes/SplashOverlay.h"
+#include "game/shell/LookKit.h"
 
 namespace game {
 

@@ -250,6 +250,7 @@ engine::Template CardTemplate() {
         card->cardCover = AddArt(cover, "card-back.png");
         // The opponent's values read as dots until a round reveals them.
         view->add<ValueDots>();
+        view->add<DealCover>();
         return view;
     };
 }
@@ -404,11 +405,12 @@ engine::Object* Medallion(engine::Object* panel, engine::Color color) {
 
 // One side of the final cards: the avatar disc (initials, or the robot for the computer), the
 // short name and the count with its caption.
-struct Side {
+struct FinalSideParts {
     engine::Text *initials, *name, *count;
     engine::Object* robot;
 };
-Side FinalSide(engine::Object* panel, const std::string& prefix, float centreX, bool user) {
+FinalSideParts FinalSide(engine::Object* panel, const std::string& prefix, float centreX,
+                         bool user) {
     engine::Object* disc = Node(panel, prefix + "Avatar");
     PlaceTopLeft(disc, centreX - 52, 84, 104, 104);
     AddImage(disc, user ? look::Teal() : kit::Hex("#213859"), 52);
@@ -418,7 +420,7 @@ Side FinalSide(engine::Object* panel, const std::string& prefix, float centreX, 
             sh.offset = {0, 0};
             sh.blur = 28;
         });
-    Side side{};
+    FinalSideParts side{};
     side.initials = TextNode(disc, "Initials", "", kHeading - 6, true, engine::TextAlign::Center,
                              user ? look::Ink() : engine::Color::white(), 0, 0, 104, 104)
                         ->get<engine::Text>();
@@ -502,8 +504,8 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     });
     TextNode(final, "Label", "F I N A L   C A R D S", kCaption, true, engine::TextAlign::Center,
              look::TextSecondary(), 0, 24, 984, 48);
-    Side mine = FinalSide(final, "My", 248, true);
-    Side theirs = FinalSide(final, "Opponent", 736, false);
+    FinalSideParts mine = FinalSide(final, "My", 248, true);
+    FinalSideParts theirs = FinalSide(final, "Opponent", 736, false);
     display->myFinalText = mine.count;
     display->opponentFinalText = theirs.count;
     display->myNameText = mine.name;

@@ -6,13 +6,14 @@
 
 #include "engine/engine.h"
 #include "engine/tween.h"
-#include "game/match/CardData.h"
+#include "game/core/CardRules.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/CardField.h"
 #include "game/match/GamePlayManager.h"
 #include "game/match/Player.h"
 #include "game/match/TimerManager.h"
 #include "game/match/WinLoseDisplay.h"
+#include "game/model/CardData.h"
 
 namespace game {
 
@@ -106,7 +107,7 @@ void ValueDots::on_update() {
     if (!card)
         return;
     engine::Object* parent = object().parent();
-    const bool hidden = parent && parent->name() == hiddenIn;
+    const bool inHiddenStack = parent && parent->name() == hiddenIn;
     state_.resize(card->cardsFields.size(), -1);
     for (std::size_t i = 0; i < card->cardsFields.size(); ++i) {
         engine::Button* row = card->cardsFields[i].get();
@@ -117,21 +118,41 @@ void ValueDots::on_update() {
         auto* value = valueObject ? valueObject->get<engine::Text>() : nullptr;
         if (!value)
             continue;
-        // A row marked with the round's result shows its value: the reveal.
-        const int want = hidden && !(tag && tag->active_self()) ? 1 : 0;
+        // A row marked with the round's result shows its value: the reveal. The value's text
+        // itself stays as the card set it (the round reads it); it is only made invisible, with
+        // the dots drawn in its place.
+        const bool hidden = inHiddenStack && !(tag && tag->active_self());
+        if (hidden)
+            value->color.a = 0;
+        const int want = hidden ? 1 : 0;
         if (want == state_[i])
             continue;
+        if (!hidden && state_[i] == 1)
+            value->color.a = 1;
         state_[i] = want;
-        if (want == 1) {
-            value->set_text("\u2022\u2022\u2022");
-            value->color = engine::Color::rgba8(0xB4, 0xC0, 0xCF);
-        } else {
-            const CardField* field = row->object().get<CardField>();
-            value->set_text(field ? DisplayForm(static_cast<int>(i), field->value) : "");
-            if (!(tag && tag->active_self()))
-                value->color = engine::Color::rgba8(0x0F, 0x1B, 0x2D);
+        engine::Object* dots = row->object().find("Dots");
+        if (!dots && hidden) {
+            dots = engine().create("Dots", &row->object());
+            dots->rect() = valueObject->rect();
+            auto* t = dots->add<engine::Text>();
+            t->set_text("\u2022\u2022\u2022");
+            t->font_size = value->font_size;
+            t->bold = true;
+            t->align = engine::TextAlign::Right;
+            t->color = engine::Color::rgba8(0xB4, 0xC0, 0xCF);
         }
+        if (dots)
+            dots->set_active(hidden);
     }
+}
+
+void DealCover::on_update() {
+    engine::Object* parent = object().parent();
+    if (!parent || parent->name() != dealtIn || object().rect().anchored_position.y <= aboveSlots)
+        return;
+    if (auto* card = object().get<CardDataElement>())
+        if (engine::Image* cover = card->cardCover.get())
+            cover->color.a = 1;
 }
 
 void TimeUpNotice::on_create() {

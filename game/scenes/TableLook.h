@@ -47,6 +47,16 @@ class ValueDots : public engine::Behaviour {
     std::vector<int> state_;  // per row: -1 not yet set, 0 showing the value, 1 showing dots
 };
 
+// On a card view: a card flying in with the deal (well above its slots) shows its back, so the
+// deal is a stack of backs landing one on another rather than faces crossing each other; the
+// first layout of the hand then reveals the top card as before.
+class DealCover : public engine::Behaviour {
+  public:
+    std::string dealtIn = "MyCards";
+    float aboveSlots = 200;
+    void on_update() override;
+};
+
 // On the match table: a short "Time's up" over the table when a round's time runs out.
 class TimeUpNotice : public engine::Behaviour {
   public:

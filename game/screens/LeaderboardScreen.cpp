@@ -8,8 +8,8 @@
 #include "game/screens/LeaderBoardManager.h"
 #include "game/screens/PlayerValue.h"
 #include "game/screens/StandingsLook.h"
-#include "game/shell/Palette.h"
 #include "game/shell/Icons.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 

@@ -10,8 +10,8 @@
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/backend/LaunchData.h"
-#include "game/backend/ServerStatics.h"
-#include "game/match/GameSettings.h"
+#include "game/model/GameSettings.h"
+#include "game/model/ServerStatics.h"
 #include "game/scenes/LaunchScene.h"
 
 namespace {

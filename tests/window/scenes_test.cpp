@@ -23,8 +23,8 @@
 #include "game/match/Player.h"
 #include "game/match/TimerManager.h"
 #include "game/match/WinLoseDisplay.h"
-#include "game/scenes/LaunchScene.h"
 #include "game/model/GameSettings.h"
+#include "game/scenes/LaunchScene.h"
 #include "game/scenes/MenuScene.h"
 #include "game/shell/UIManager.h"
 #include "tests/window/png_check.h"
@@ -130,13 +130,32 @@ TEST_F(Scenes, TheMatchTableAndTimesUp) {
     game::Player* opponent = game::GamePlayManager::ins->opponentPlayer.get();
     ASSERT_NE(opponent, nullptr);
     engine::Object* top = &opponent->GetTopCard()->object();
-    EXPECT_EQ(top->find("Content/Stats/Power/Value")->get<engine::Text>()->text(),
-              "\u2022\u2022\u2022");
+    EXPECT_TRUE(top->find("Content/Stats/Power/Dots")->active_self());
+    EXPECT_EQ(top->find("Content/Stats/Power/Value")->get<engine::Text>()->color.a, 0);
     // A round that runs out of time says so.
     game::TimerManager::OnTimeFinished.invoke();
     advance(0.3);
     EXPECT_TRUE(eng.find("Canvas/GamePlay/TimeUp")->active_self());
     screenshot("match-times-up.png");
+
+    // The next pick, the user's or the computer's: the pop-up names the opponent's value and
+    // the picked row of the opponent's card shows it.
+    game::UIManager* ui = game::UIManager::ins;
+    for (int i = 0; i < 600 && !ui->roundPopUP->active_self(); ++i) {
+        if (game::GamePlayManager::ins->isMyTurn)
+            ask({{"cmd", "pick"}, {"index", 4}});
+        advance(0.05);
+    }
+    ASSERT_TRUE(ui->roundPopUP->active_self());
+    advance(0.3);
+    screenshot("match-round.png");
+    engine::Object* shown = &opponent->GetTopCard()->object();
+    int revealed = 0;
+    for (const char* row : {"Price", "Range", "Charge time", "Battery", "Power", "Boot"}) {
+        engine::Object* dots = shown->find(std::string("Content/Stats/") + row + "/Dots");
+        revealed += dots && !dots->active_self() ? 1 : 0;
+    }
+    EXPECT_EQ(revealed, 1) << "only the picked row is revealed";
 }
 
 TEST_F(Scenes, TheLaunchScreenAfterAFailedSignIn) {
