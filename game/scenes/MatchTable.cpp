@@ -5,6 +5,7 @@
 
 #include "engine/decor.h"
 #include "engine/engine.h"
+#include "engine/tween.h"
 #include "engine/ui.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/CardField.h"
@@ -563,14 +564,33 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
 engine::Object* BuildWaitingContainer(engine::Object* parent, UIManager& ui) {
     engine::Object* screen = Node(parent, "Waiting");
     Stretch(screen);
-    AddImage(screen, look::Navy());
+    AddImage(screen, engine::Color::white());
+    kit::Gradient(screen, kit::Hex("#16304F"), kit::Hex("#0A1322"));
     auto* waiting = screen->add<WaitingPlayer>();
     ui.waitingContainer = screen;
+    TextNode(screen, "Caption", "O N L I N E   D U E L", kCaption, true, engine::TextAlign::Center,
+             look::TextSecondary(), 48, 300, 984, 48);
     TextNode(screen, "Title", "Waiting for your colleague", kHeading, true,
-             engine::TextAlign::Center, engine::Color::white(), 48, 640, 984, 80);
-    waiting->timerText = TextNode(screen, "TimerText", "00:00", kTitle, true,
-                                  engine::TextAlign::Center, look::Teal(), 48, 760, 984, 120)
-                             ->get<engine::Text>();
+             engine::TextAlign::Center, engine::Color::white(), 48, 356, 984, 80);
+    TextNode(screen, "Subtitle", "The duel starts as soon as they accept.", kBody, false,
+             engine::TextAlign::Center, look::TextSecondary(), 48, 436, 984, 60);
+    // The invitation's time left inside a ring, with a soft teal halo that breathes.
+    engine::Object* halo = Node(screen, "Halo");
+    PlaceTopLeft(halo, 300, 620, 480, 480);
+    AddImage(halo, kit::Hex("#19C3B1", 0.10f), 240)->raycast_target = false;
+    halo->add<Breathe>();
+    engine::Object* track = Node(screen, "RingTrack");
+    PlaceTopLeft(track, 380, 700, 320, 320);
+    AddArt(track, "ring-track.png");
+    engine::Object* ring = Node(screen, "Ring");
+    PlaceTopLeft(ring, 380, 700, 320, 320);
+    AddArt(ring, "ring.png")->color = look::Teal();
+    waiting->timerText =
+        TextNode(screen, "TimerText", "00:00", kTitle, true, engine::TextAlign::Center,
+                 engine::Color::white(), 380, 800, 320, 120)
+            ->get<engine::Text>();
+    TextNode(screen, "TimerCaption", "invitation open", kCaption, false, engine::TextAlign::Center,
+             look::TextSecondary(), 380, 900, 320, 48);
     engine::Button* back = ActionButton(screen, "BackButton", "Back", false, 48, 1676, 984, 136);
     engine::Ref<WaitingPlayer> ref(waiting);
     back->on_click.add([ref] {

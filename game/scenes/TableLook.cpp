@@ -155,6 +155,17 @@ void DealCover::on_update() {
             cover->color.a = 1;
 }
 
+void Breathe::on_enable() {
+    object().set_scale(1);
+    engine::tween::scale(&object(), scale, seconds)
+        .ease(engine::Ease::InOutSine)
+        .loops(-1, engine::LoopType::Yoyo);
+}
+
+void Breathe::on_disable() {
+    engine::tween::kill_target(&object());
+}
+
 void TimeUpNotice::on_create() {
     engine::Ref<TimeUpNotice> self(this);
     subscription_ = TimerManager::OnTimeFinished.add([self] {

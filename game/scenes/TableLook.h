@@ -57,6 +57,15 @@ class DealCover : public engine::Behaviour {
     void on_update() override;
 };
 
+// Grows and shrinks its object a little, about once a second, while it is shown.
+class Breathe : public engine::Behaviour {
+  public:
+    float scale = 1.08f;
+    float seconds = 1.0f;
+    void on_enable() override;
+    void on_disable() override;
+};
+
 // On the match table: a short "Time's up" over the table when a round's time runs out.
 class TimeUpNotice : public engine::Behaviour {
   public:

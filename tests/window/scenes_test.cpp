@@ -193,6 +193,12 @@ TEST_F(Scenes, AGuestsFirstRunShowsOneDialogAtATime) {
     press("Canvas/MainContainer/TabBar/ProfileTab");
     advance(0.3);
     screenshot("guest-profile.png");
+
+    // The waiting screen of an online duel, as the inviting side sees it.
+    game::UIManager::ins->ShowHideWaiting(true);
+    advance(0.5);
+    screenshot("waiting.png");
+    game::UIManager::ins->ShowHideWaiting(false);
 }
 
 TEST_F(Scenes, TabsAndScreensOfTheMenu) {
