@@ -230,29 +230,33 @@ void BuildHome(Object* home, UIManager& ui, Object* bottomPanelHost) {
          "Corvane Rhea",
          "cards/c08.png",
          "logos/corvane.png",
-         40,
-         300,
+         56,
+         262,
          {"\u00a396990", "460", "7h 35'", "80.6 kWh"}},
         {"CardRight",
          "Ometra Nova GT",
          "cards/c27.png",
          "logos/ometra.png",
-         604,
-         300,
+         588,
+         262,
          {"\u00a334990", "497", "6h 25'", "78.8 kWh"}},
         {"CardCentre",
          "Voltara Arc 7",
          "cards/c06.png",
          "logos/voltara.png",
          322,
-         250,
+         226,
          {"\u00a358990", "397", "10h 15'", "71.4 kWh"}},
     };
     auto* heroFan = hero->add<HeroFan>();
     for (const Fan& f : fan) {
         MiniCardParts parts = MiniCard(hero, f.object, f.left, f.top, f.car, f.logo, f.values);
-        if (engine::Text* t = parts.name.get())
+        if (engine::Text* t = parts.name.get()) {
             t->set_text(f.name);
+            // The right card's name reads from its right edge, clear of the middle card.
+            if (f.left > 400)
+                t->align = TextAlign::Right;
+        }
         heroFan->cards.push_back(parts);
         heroFan->names.emplace_back(f.name);
     }
