@@ -85,7 +85,7 @@ void AuthSession::OnReply(const engine::WebResponse& r) {
         engine::log_error("Sign-in failed for " + employeeId_ + ": " +
                           (msg.empty() ? r.error : msg));
     } else {
-        engine::log("Signed in as employee " + employeeId_);
+        engine::debug_log("Signed in as employee " + employeeId_);
     }
     token_ = std::move(token);
     Finish(!token_.empty());

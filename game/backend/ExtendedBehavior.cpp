@@ -174,8 +174,8 @@ engine::Routine ExtendedBehavior::LoadAllImageRoutine(
     totalTime += static_cast<float>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::system_clock::now() - time1)
                                         .count());
-    engine::log("Total Size --- " + PlainNumber(totalSize) + " kb");
-    engine::log("Total Time --- " + PlainNumber(totalTime) + " ms");
+    engine::debug_log("Total Size --- " + PlainNumber(totalSize) + " kb");
+    engine::debug_log("Total Time --- " + PlainNumber(totalTime) + " ms");
     if (callback)
         callback(std::move(pictures));
 }

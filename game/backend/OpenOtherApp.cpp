@@ -132,7 +132,7 @@ void OpenOtherApp::OnEmployeeDetail(const engine::WebResponse& r) {
         ShowProblem(kLookUpFailed);
         return;
     }
-    engine::log(pageName + ":\nReceived: " + r.body);
+    engine::debug_log(pageName + ":\nReceived: " + r.body);
     UserDetail detail;
     if (!engine::json::read(r.body, detail)) {
         engine::log_error(pageName + ": Error: the reply is not a JSON object");

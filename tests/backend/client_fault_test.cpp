@@ -199,6 +199,8 @@ TEST_F(ClientFault, BatchTotalsCountWholeKibibytesAndAddUpAcrossBatches) {
     float before = cards->totalSize;
     std::vector<engine::PictureRef> got;
     bool done = false;
+    // The totals go to the debug log, which is quiet unless switched on.
+    engine::set_debug_log_enabled(true);
     cards->LoadAllImage(
         {server.base() + "/b/2048", server.base() + "/b/1500", server.base() + "/b/1023"},
         [&](std::vector<engine::PictureRef> p) {
@@ -212,6 +214,7 @@ TEST_F(ClientFault, BatchTotalsCountWholeKibibytesAndAddUpAcrossBatches) {
         EXPECT_TRUE(engine::is_placeholder(p));
     EXPECT_TRUE(
         Logged("Total Size --- " + std::to_string(static_cast<int>(cards->totalSize)) + " kb"));
+    engine::set_debug_log_enabled(false);
 
     done = false;
     cards->LoadAllImage({}, [&](std::vector<engine::PictureRef> p) {
