@@ -1,9 +1,16 @@
-// One drawn frame of the match table in a real window on SDL's software renderer (run it under
-// Xvfb with SDL_RENDER_DRIVER=software), and the client's peak resident memory once a match runs.
+// The drawn frame of the menu and of the match table in a real 540 x 960 window (run it under Xvfb
+// with SDL_RENDER_DRIVER=software), once the splash has ended, and the client's peak resident
+// memory while a match is on the table. Prints a table of the figures against their targets.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,13 +27,43 @@
 
 namespace {
 
-struct Table {
+double cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+double wall_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Megabytes of 10^6 bytes, as the memory target is given.
+double peak_rss_mb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) * 1024.0 / 1e6;
+}
+
+double current_rss_mb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) * 1024.0 / 1e6;
+    return 0;
+}
+
+// The client as a player has it: the menu scene in a window, the splash played to its end, the
+// disclaimer dismissed. The match is started when the table's benchmark first asks for it.
+struct Client {
     game::GameSettings settings;
     engine::Engine eng;
     std::unique_ptr<engine::sdl::Window> win;
-    bool ok = false;
+    bool menu = false;
+    bool table = false;
 
-    Table() {
+    Client() {
         engine::set_log_to_stderr(false);
         engine::set_store(engine::Store::in_memory());
         game::SeedMatchRandom(3);
@@ -42,44 +79,130 @@ struct Table {
                 std::string(DUELVANE_SOURCE_DIR) + "/assets/catalogue/cards.json", settings,
                 &error))
             return;
-        for (int i = 0; i < 30; ++i)
-            win->step(1.0 / 60);
-        for (const char* path :
-             {"Canvas/Disclaimer/Panel/OkButton", "Canvas/MainContainer/HomeTab/SoloPlayButton",
-              "Canvas/GameType/Panel/ClassicButton"}) {
-            if (engine::Object* o = eng.find(path))
-                if (auto* b = o->get<engine::Button>())
-                    b->press();
-            win->step(1.0 / 60);
-        }
-        // The deal flies in; afterwards the table stands still on the user's turn.
-        for (int i = 0; i < 240; ++i)
-            win->step(1.0 / 60);
-        ok = game::GamePlayManager::ins &&
-             game::GamePlayManager::ins->gameState == game::GameState::PLAY;
+        // The splash plays its video, then fades; the menu is what stays once it has gone.
+        bool splash_gone = steps_until(
+            [&] {
+                engine::Object* s = eng.find("SplashCanvas");
+                return !s || !s->active_in_hierarchy();
+            },
+            60 * 30);
+        menu = splash_gone && press("Canvas/Disclaimer/Panel/OkButton");
+        steps(30);
     }
-    ~Table() {
+    ~Client() {
         win.reset();
         game::GameSettings::ins = nullptr;
     }
+
+    void steps(int n) {
+        for (int i = 0; i < n; ++i)
+            win->step(1.0 / 60);
+    }
+    bool steps_until(const std::function<bool()>& done, int max_frames) {
+        for (int i = 0; i < max_frames; ++i) {
+            if (done())
+                return true;
+            win->step(1.0 / 60);
+        }
+        return done();
+    }
+    bool press(const char* path) {
+        engine::Object* o = eng.find(path);
+        auto* b = o ? o->get<engine::Button>() : nullptr;
+        bool ok = b && b->press();
+        win->step(1.0 / 60);
+        return ok;
+    }
+    bool start_match() {
+        if (table)
+            return true;
+        if (!menu || !press("Canvas/MainContainer/HomeTab/SoloPlayButton") ||
+            !press("Canvas/GameType/Panel/ClassicButton"))
+            return false;
+        // The deal flies in; afterwards the table stands still on the user's turn.
+        steps(240);
+        table = game::GamePlayManager::ins &&
+                game::GamePlayManager::ins->gameState == game::GameState::PLAY;
+        return table;
+    }
 };
 
-void BM_MatchTableFrame(benchmark::State& state) {
-    static Table table;
-    if (!table.ok) {
-        state.SkipWithError("no window (run under Xvfb) or no match on the table");
-        return;
+Client& client() {
+    static Client c;
+    return c;
+}
+
+struct Figures {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+    double rss_mb = 0;
+};
+std::map<std::string, Figures>& results() {
+    static std::map<std::string, Figures> r;
+    return r;
+}
+
+// Times whole drawn frames (the tree drawn and presented) of whatever the client shows.
+void time_frames(benchmark::State& state, const std::string& scene) {
+    Client& c = client();
+    double wall0 = wall_seconds(), cpu0 = cpu_seconds();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        c.win->redraw();
+        ++frames;
     }
-    for (auto _ : state)
-        table.win->redraw();
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    state.counters["peak_rss_MiB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
+    double n = static_cast<double>(std::max<std::int64_t>(frames, 1));
+    Figures f{(wall_seconds() - wall0) * 1000 / n, (cpu_seconds() - cpu0) * 1000 / n,
+              current_rss_mb()};
+    results()[scene] = f;
+    state.counters["cpu_ms"] = f.cpu_ms;
+    state.counters["rss_MB"] = f.rss_mb;
+    state.counters["peak_rss_MB"] = peak_rss_mb();
     const char* driver = std::getenv("SDL_RENDER_DRIVER");
     state.SetLabel(std::string("renderer=") + (driver ? driver : "default"));
 }
+
+void BM_MenuFrame(benchmark::State& state) {
+    if (!client().menu) {
+        state.SkipWithError("no window (run under Xvfb) or the menu did not come up");
+        return;
+    }
+    time_frames(state, "menu");
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_MatchTableFrame(benchmark::State& state) {
+    if (!client().start_match()) {
+        state.SkipWithError("no window (run under Xvfb) or no match on the table");
+        return;
+    }
+    time_frames(state, "match table");
+}
 BENCHMARK(BM_MatchTableFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void print_table() {
+    if (results().empty())
+        return;
+    const char* driver = std::getenv("SDL_RENDER_DRIVER");
+    std::printf("\nwindow 540x960, renderer %s, after the splash\n", driver ? driver : "default");
+    std::printf("| %-12s | %13s | %12s | %8s | %8s |\n", "scene", "wall ms/frame", "cpu ms/frame",
+                "RSS MB", "target");
+    std::printf("|--------------|---------------|--------------|----------|----------|\n");
+    for (const auto& [scene, f] : results())
+        std::printf("| %-12s | %13.2f | %12.2f | %8.1f | %8s |\n", scene.c_str(), f.wall_ms,
+                    f.cpu_ms, f.rss_mb, scene == "match table" ? "<= 4 ms" : "-");
+    std::printf("| %-12s | %13s | %12s | %8.1f | %8s |\n", "peak memory", "-", "-", peak_rss_mb(),
+                "<= 100");
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_table();
+    return 0;
+}

@@ -130,7 +130,34 @@ void Reader::value(Raw& out) {
     out.text = node(node_).dump();
 }
 
+bool nesting_within(std::string_view text, int max_depth) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool read_into(std::string_view text, void (*fill)(Reader&, void*), void* out) {
+    if (!nesting_within(text)) {
+        log("json: the text nests deeper than " + std::to_string(kMaxDepth) +
+            " levels; the record stays empty");
+        return false;
+    }
     nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) {
         log("json: the text is not valid JSON; the record stays empty");

@@ -149,7 +149,17 @@ class Writer {
     bool first_ = true;
 };
 
-// Parses text and fills out; false (out left empty, one log line) if the text is no JSON object.
+// How deeply arrays and objects may nest in a text the client reads. The replies it knows nest
+// four or five levels; the bound keeps every later walk of a parsed tree (copy, write, look-up)
+// shallow whatever a server sends.
+inline constexpr int kMaxDepth = 64;
+
+// Whether the nesting of text stays within max_depth: one pass over the bytes, brackets inside
+// strings not counted. It judges nesting only; the parser still judges the rest.
+bool nesting_within(std::string_view text, int max_depth = kMaxDepth);
+
+// Parses text and fills out; false (out left empty, one log line) if the text is no JSON object or
+// nests deeper than kMaxDepth.
 bool read_into(std::string_view text, void (*fill)(Reader&, void*), void* out);
 
 template <Record T>

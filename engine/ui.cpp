@@ -10,6 +10,12 @@ namespace engine {
 namespace {
 
 std::atomic<std::uint64_t> g_picture_ids{0};
+std::atomic<std::size_t> g_decoded_bytes{0};
+
+void uncount(const Picture& p) {
+    g_decoded_bytes -= p.counted_bytes;
+    p.counted_bytes = 0;
+}
 
 bool tag_at(std::string_view s, std::size_t i, std::string_view tag) {
     if (s.size() - i < tag.size())
@@ -22,13 +28,36 @@ bool tag_at(std::string_view s, std::size_t i, std::string_view tag) {
 
 }  // namespace
 
-PictureRef make_picture(int width, int height, std::vector<std::uint8_t> rgba) {
-    auto p = std::make_shared<Picture>();
+PictureRef make_picture(int width, int height, std::vector<std::uint8_t> rgba,
+                        std::shared_ptr<const std::string> encoded) {
+    std::shared_ptr<Picture> p;
+    if (encoded) {
+        p = std::shared_ptr<Picture>(new Picture, [](Picture* q) {
+            uncount(*q);
+            delete q;
+        });
+        p->counted_bytes = rgba.size();
+        g_decoded_bytes += rgba.size();
+    } else {
+        p = std::make_shared<Picture>();
+    }
     p->width = width;
     p->height = height;
     p->rgba = std::move(rgba);
+    p->encoded = std::move(encoded);
     p->id = ++g_picture_ids;
     return p;
+}
+
+void Picture::release_pixels() const {
+    if (encoded && !encoded->empty()) {
+        std::vector<std::uint8_t>().swap(rgba);
+        uncount(*this);
+    }
+}
+
+std::size_t decoded_picture_bytes() {
+    return g_decoded_bytes;
 }
 
 PictureRef picture_from_asset(std::string path) {

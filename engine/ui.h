@@ -14,18 +14,31 @@
 namespace engine {
 
 // A picture: a decoded RGBA bitmap (row-major, 4 bytes a pixel) or a packaged asset the renderer
-// loads by path. id is unique per picture, so renderers can cache textures by it.
+// loads by path. id is unique per picture, so renderers can cache textures by it. A picture
+// decoded from PNG or JPEG bytes keeps those bytes: once a renderer holds the pixels it releases
+// them here, and they can always be decoded again (decode_pixels in engine/picture_decode.h).
 struct Picture {
     int width = 0;
     int height = 0;
     Vec2 pivot{0.5f, 0.5f};
-    std::vector<std::uint8_t> rgba;
+    mutable std::vector<std::uint8_t> rgba;
+    std::shared_ptr<const std::string> encoded;  // the PNG or JPEG bytes, when decoded from them
     std::string asset;  // a path under assets/ when the pixels are not held here
     std::uint64_t id = 0;
+
+    // Frees the decoded pixels if they can be decoded again from the encoded bytes.
+    void release_pixels() const;
+    // The bytes of rgba counted in decoded_picture_bytes().
+    mutable std::size_t counted_bytes = 0;
 };
 using PictureRef = std::shared_ptr<const Picture>;
 
-PictureRef make_picture(int width, int height, std::vector<std::uint8_t> rgba);
+// A picture of decoded pixels. With the encoded bytes they came from, its pixels count in
+// decoded_picture_bytes() until they are released or the picture is freed.
+PictureRef make_picture(int width, int height, std::vector<std::uint8_t> rgba,
+                        std::shared_ptr<const std::string> encoded = nullptr);
+// The decoded pixels all live pictures made from encoded bytes hold.
+std::size_t decoded_picture_bytes();
 PictureRef picture_from_asset(std::string path);
 
 // Something drawn with a colour. raycast_target says whether pointer input hits it.

@@ -57,8 +57,11 @@ void VideoPlayer::on_update() {
         finish();
 }
 
+// The decoder (its frames, buffers and threads) is freed as soon as the video has ended: nothing
+// shows it again.
 void VideoPlayer::finish() {
     playing_ = false;
+    source_.reset();
     if (ended_)
         return;
     ended_ = true;

@@ -1,10 +1,18 @@
-// The web client on curl multi: transfers start at once, move on in the frame's servicing step and
-// complete there; nothing here ever waits on the network.
+// The web client on curl multi, driven by a thread of its own: transfers start at once and move on
+// whenever the network allows, not at the frame's pace; pictures are decoded on that thread too.
+// Completions are handed to the main thread, which runs them in the frame's servicing step.
 #include "engine/web_request.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
 
 #include <curl/curl.h>
 
@@ -21,7 +29,12 @@ struct WebTransfer {
     std::string url;
     std::string status_line;
     bool picture = false;
-    bool finished = false;
+    bool finished = false;  // main thread only
+    // Set by the main thread when the caller lets go; the network thread then drops the transfer.
+    std::atomic<bool> cancelled{false};
+    std::size_t max_body = 0;
+    bool too_large = false;
+    int curl_code = CURLE_OK;
     WebCompletion done;
     WebResponse response;
     char error_buffer[CURL_ERROR_SIZE] = {};
@@ -38,6 +51,7 @@ struct WebTransfer {
 namespace {
 
 WebClient* g_current = nullptr;
+std::atomic<std::uint64_t> g_serials{0};
 
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -50,8 +64,14 @@ void ensure_curl_global() {
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<WebTransfer*>(user);
-    t->response.body.append(data, size * count);
-    return size * count;
+    const std::size_t n = size * count;
+    if (t->response.body.size() + n > t->max_body) {
+        // Returning less than was handed over makes curl end the transfer at once.
+        t->too_large = true;
+        return 0;
+    }
+    t->response.body.append(data, n);
+    return n;
 }
 
 // Keeps the last status line ("HTTP/1.1 404 Not Found"), which names an HTTP error better than a
@@ -59,10 +79,17 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<WebTransfer*>(user);
     std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.remove_suffix(1);
         t->status_line = line;
+        t->response.headers.clear();
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos &&
+                                            t->response.headers.size() < WebResponse::kMaxHeaders) {
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        t->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
     }
     return size * count;
 }
@@ -118,6 +145,20 @@ std::string_view to_string(WebOutcome o) {
     return "?";
 }
 
+std::string WebResponse::header(std::string_view name) const {
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (const auto& [n, v] : headers)
+        if (same(n, name))
+            return v;
+    return {};
+}
+
 // ---- WebRequest ----
 
 WebRequest& WebRequest::operator=(WebRequest&& o) noexcept {
@@ -148,12 +189,40 @@ void WebRequest::cancel() {
 
 // ---- WebClient ----
 
+// What the main thread and the network thread share. Every field but multi is guarded by mu.
+struct WebClient::Shared {
+    CURLM* multi = nullptr;
+    std::mutex mu;
+    std::vector<std::shared_ptr<WebTransfer>> to_add;
+    std::vector<std::shared_ptr<WebTransfer>> to_remove;
+    std::vector<std::shared_ptr<WebTransfer>> ended;
+    bool stop = false;
+    // Pictures waiting for a decoder. Decoding takes far longer than a loopback download, so a
+    // few threads share it and a batch of pictures is not decoded one after another.
+    std::deque<std::shared_ptr<WebTransfer>> to_decode;
+    std::condition_variable decode_wanted;
+    std::vector<std::thread> decoders;
+    // Network thread only (and the destructor after the thread has ended).
+    std::unordered_map<WebTransfer*, std::shared_ptr<WebTransfer>> active;
+    std::thread thread;
+};
+
 WebClient::WebClient(Engine& engine, WebSettings settings)
-    : engine_(engine), settings_(std::move(settings)) {
+    : engine_(engine),
+      settings_(std::move(settings)),
+      shared_(std::make_unique<Shared>()),
+      serial_(++g_serials) {
     ensure_curl_global();
-    multi_ = curl_multi_init();
-    if (!multi_)
+    shared_->multi = curl_multi_init();
+    if (!shared_->multi)
         throw std::runtime_error("curl_multi_init failed: the web client cannot start");
+    // Many pictures of one host come at once; a few connections carry them without opening one
+    // per picture.
+    curl_multi_setopt(shared_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, 8L);
+    shared_->thread = std::thread([s = shared_.get()] { run_network(*s); });
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < std::clamp(cores / 2, 1u, 4u); ++i)
+        shared_->decoders.emplace_back([s = shared_.get()] { run_decoder(*s); });
     servicer_ = engine_.add_servicer([this] { service(); });
     previous_ = g_current;
     g_current = this;
@@ -161,16 +230,29 @@ WebClient::WebClient(Engine& engine, WebSettings settings)
 
 WebClient::~WebClient() {
     engine_.remove_servicer(servicer_);
-    auto* multi = static_cast<CURLM*>(multi_);
+    {
+        std::lock_guard lock(shared_->mu);
+        shared_->stop = true;
+    }
+    curl_multi_wakeup(shared_->multi);
+    shared_->decode_wanted.notify_all();
+    shared_->thread.join();
+    for (std::thread& d : shared_->decoders)
+        d.join();
+    for (auto& [raw, t] : shared_->active)
+        curl_multi_remove_handle(shared_->multi, t->easy);
+    shared_->active.clear();
     for (auto& t : transfers_) {
-        curl_multi_remove_handle(multi, t->easy);
         t->client = nullptr;
         t->finished = true;
+        t->done = nullptr;
         t->response.outcome = WebOutcome::ConnectionError;
         t->response.error = "cancelled: the web client was shut down";
+        t->response.body.clear();
+        t->response.picture.reset();
     }
     transfers_.clear();
-    curl_multi_cleanup(multi);
+    curl_multi_cleanup(shared_->multi);
     if (g_current == this)
         g_current = previous_;
 }
@@ -202,6 +284,9 @@ WebRequest WebClient::start(std::string method, std::string url, std::string bod
     t->picture = picture;
     t->done = std::move(done);
     t->started = std::chrono::steady_clock::now();
+    t->max_body = options.max_body_bytes
+                      ? options.max_body_bytes
+                      : (picture ? settings_.max_picture_bytes : settings_.max_reply_bytes);
 
     SentRequest sent{options.label, method, url, std::move(fields), {}, picture};
     for (const auto& [name, value] : options.headers)
@@ -232,6 +317,12 @@ WebRequest WebClient::start(std::string method, std::string url, std::string bod
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings_.connect_timeout_seconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, settings_.low_speed_seconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, settings_.low_speed_bytes);
+    // Offers every content coding curl can decode (gzip among them), so that a server may
+    // compress a long reply; the body handed on is the decoded one, and the bound below applies
+    // to it, so a small compressed reply cannot unfold into gigabytes.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // A reply that announces a length past the bound is refused before its body comes.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->max_body));
     // Peer and host verification are curl's defaults; they are set here all the same so that no
     // later edit can quietly lose them.
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -250,31 +341,34 @@ WebRequest WebClient::start(std::string method, std::string url, std::string bod
     if (t->header_list)
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->header_list);
 
-    CURLMcode rc = curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
-    if (rc != CURLM_OK) {
-        t->finished = true;
-        t->response.outcome = WebOutcome::ConnectionError;
-        t->response.error = curl_multi_strerror(rc);
-        return WebRequest(std::move(t));
-    }
     transfers_.push_back(t);
+    {
+        std::lock_guard lock(shared_->mu);
+        shared_->to_add.push_back(t);
+    }
+    curl_multi_wakeup(shared_->multi);
     return WebRequest(std::move(t));
 }
 
 void WebClient::cancel(WebTransfer& t) {
-    // A transfer that ended in this servicing step but whose completion has not run yet is no
-    // longer in transfers_; clearing its completion is enough to keep it silent.
+    // The network thread may still be moving the transfer: it is only marked here, and the
+    // network thread takes it out of curl. A transfer that has ended but whose completion has not
+    // run yet is dropped in service() by the same mark.
     t.client = nullptr;
     t.finished = true;
     t.done = nullptr;
+    t.cancelled = true;
     auto it = std::find_if(transfers_.begin(), transfers_.end(),
                            [&](const auto& p) { return p.get() == &t; });
     if (it == transfers_.end())
         return;
-    curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
-    t.response.outcome = WebOutcome::ConnectionError;
-    t.response.error = "cancelled";
+    std::shared_ptr<WebTransfer> keep = *it;
     transfers_.erase(it);
+    {
+        std::lock_guard lock(shared_->mu);
+        shared_->to_remove.push_back(std::move(keep));
+    }
+    curl_multi_wakeup(shared_->multi);
 }
 
 std::size_t WebClient::in_flight() const {
@@ -282,38 +376,122 @@ std::size_t WebClient::in_flight() const {
 }
 
 void WebClient::service() {
-    auto* multi = static_cast<CURLM*>(multi_);
-    if (transfers_.empty())
-        return;
-    int running = 0;
-    curl_multi_perform(multi, &running);
-    // Collect the finished transfers first: a completion may start new requests or cancel others,
-    // which changes transfers_.
-    std::vector<std::pair<std::shared_ptr<WebTransfer>, int>> ended;
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-        if (msg->msg != CURLMSG_DONE)
-            continue;
-        WebTransfer* raw = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
-        auto it = std::find_if(transfers_.begin(), transfers_.end(),
-                               [&](const auto& p) { return p.get() == raw; });
-        if (it == transfers_.end())
-            continue;
-        ended.emplace_back(*it, static_cast<int>(msg->data.result));
-        curl_multi_remove_handle(multi, raw->easy);
-        transfers_.erase(it);
+    std::vector<std::shared_ptr<WebTransfer>> ended;
+    {
+        std::lock_guard lock(shared_->mu);
+        ended.swap(shared_->ended);
     }
-    for (auto& [t, code] : ended)
-        finish(*t, code);
+    // A completion may start new requests or cancel others, which changes transfers_; those
+    // cancelled by an earlier completion of this same batch are skipped by their mark.
+    for (auto& t : ended) {
+        if (t->cancelled)
+            continue;
+        std::erase_if(transfers_, [&](const auto& p) { return p == t; });
+        t->client = nullptr;
+        t->finished = true;
+        if (WebCompletion done = std::move(t->done))
+            done(t->response);
+    }
 }
 
-void WebClient::finish(WebTransfer& t, int curl_code) {
+void WebClient::run_network(Shared& s) {
+    for (;;) {
+        std::vector<std::shared_ptr<WebTransfer>> add, remove;
+        {
+            std::lock_guard lock(s.mu);
+            if (s.stop)
+                return;
+            add.swap(s.to_add);
+            remove.swap(s.to_remove);
+        }
+        for (auto& t : add) {
+            if (t->cancelled)
+                continue;
+            CURLMcode rc = curl_multi_add_handle(s.multi, t->easy);
+            if (rc != CURLM_OK) {
+                t->curl_code = CURLE_FAILED_INIT;
+                snprintf(t->error_buffer, sizeof t->error_buffer, "%s", curl_multi_strerror(rc));
+                end_transfer(*t);
+                std::lock_guard lock(s.mu);
+                s.ended.push_back(t);
+                continue;
+            }
+            s.active.emplace(t.get(), t);
+        }
+        for (auto& t : remove) {
+            if (auto it = s.active.find(t.get()); it != s.active.end()) {
+                curl_multi_remove_handle(s.multi, t->easy);
+                s.active.erase(it);
+            }
+        }
+        int running = 0;
+        curl_multi_perform(s.multi, &running);
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(s.multi, &queued)) {
+            if (msg->msg != CURLMSG_DONE)
+                continue;
+            WebTransfer* raw = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+            auto it = s.active.find(raw);
+            if (it == s.active.end())
+                continue;
+            std::shared_ptr<WebTransfer> t = std::move(it->second);
+            s.active.erase(it);
+            t->curl_code = static_cast<int>(msg->data.result);
+            curl_multi_remove_handle(s.multi, t->easy);
+            // A picture goes to the decoders, off the frame and off this thread; a cancelled one
+            // is not decoded.
+            const bool decode = !t->cancelled && end_transfer(*t);
+            std::lock_guard lock(s.mu);
+            if (decode) {
+                s.to_decode.push_back(std::move(t));
+                s.decode_wanted.notify_one();
+            } else {
+                s.ended.push_back(std::move(t));
+            }
+        }
+        // Sleeps until a socket is ready, curl's own time-out comes, or the main thread wakes
+        // it with new work.
+        curl_multi_poll(s.multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+void WebClient::run_decoder(Shared& s) {
+    for (;;) {
+        std::shared_ptr<WebTransfer> t;
+        {
+            std::unique_lock lock(s.mu);
+            s.decode_wanted.wait(lock, [&] { return s.stop || !s.to_decode.empty(); });
+            if (s.stop)
+                return;
+            t = std::move(s.to_decode.front());
+            s.to_decode.pop_front();
+        }
+        if (!t->cancelled) {
+            WebResponse& r = t->response;
+            std::string why;
+            r.picture = decode_picture(r.body, &why);
+            r.outcome = r.picture ? WebOutcome::Success : WebOutcome::DataProcessingError;
+            if (!r.picture)
+                r.error = why;
+        }
+        std::lock_guard lock(s.mu);
+        s.ended.push_back(std::move(t));
+    }
+}
+
+bool WebClient::end_transfer(WebTransfer& t) {
     WebResponse& r = t.response;
+    const int curl_code = t.curl_code;
     r.bytes = r.body.size();
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t.started).count();
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
-    if (curl_code != CURLE_OK) {
+    if (t.too_large || curl_code == CURLE_FILESIZE_EXCEEDED) {
+        r.outcome = WebOutcome::DataProcessingError;
+        r.error = "the reply is larger than the " + std::to_string(t.max_body) + " bytes allowed";
+        r.body.clear();
+        r.body.shrink_to_fit();
+    } else if (curl_code != CURLE_OK) {
         r.outcome = WebOutcome::ConnectionError;
         r.error = t.error_buffer[0] ? t.error_buffer
                                     : curl_easy_strerror(static_cast<CURLcode>(curl_code));
@@ -321,22 +499,11 @@ void WebClient::finish(WebTransfer& t, int curl_code) {
         r.outcome = WebOutcome::ProtocolError;
         r.error = t.status_line.empty() ? "HTTP " + std::to_string(r.status) : t.status_line;
     } else if (t.picture) {
-        std::string why;
-        r.picture = decode_picture(r.body, &why);
-        r.outcome = r.picture ? WebOutcome::Success : WebOutcome::DataProcessingError;
-        if (!r.picture)
-            r.error = why;
+        return true;
     } else {
         r.outcome = WebOutcome::Success;
     }
-    t.client = nullptr;
-    t.finished = true;
-    if (t.easy) {
-        curl_easy_cleanup(t.easy);
-        t.easy = nullptr;
-    }
-    if (WebCompletion done = std::move(t.done))
-        done(r);
+    return false;
 }
 
 }  // namespace engine

@@ -1,4 +1,5 @@
-// Web requests on one long-lived curl multi handle, serviced once a frame and never blocking.
+// Web requests on one long-lived curl multi handle, moved on by a network thread and completed on
+// the main thread; nothing here blocks a frame.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +58,13 @@ struct WebResponse {
     std::size_t bytes = 0;  // bytes of body received
     PictureRef picture;     // picture downloads only: the decoded picture, none on failure
     double seconds = 0;     // real time from start to end of the transfer
+    // The header lines of the final reply (not of an interim 100 Continue), names as sent; at
+    // most kMaxHeaders of them are kept.
+    std::vector<std::pair<std::string, std::string>> headers;
+    static constexpr std::size_t kMaxHeaders = 64;
+
+    // The value of the first header of that name (any letter case), or the empty text.
+    std::string header(std::string_view name) const;
 };
 
 // The settings every transfer of a client uses.
@@ -69,6 +77,11 @@ struct WebSettings {
     // A CA bundle to verify https peers against; empty uses the system's bundle. Certificate and
     // host name verification are always on.
     std::string ca_file;
+    // The largest reply body kept, after any content decoding: a reply that goes past it ends as
+    // DataProcessingError and its bytes are let go, so a reply that never ends cannot grow the
+    // client without bound. Pictures have their own, larger bound.
+    std::size_t max_reply_bytes = 16u << 20;
+    std::size_t max_picture_bytes = 32u << 20;
 };
 
 // One header sent with a request. Header values are never logged nor kept in the journal.
@@ -77,6 +90,8 @@ using WebHeader = std::pair<std::string, std::string>;
 struct WebRequestOptions {
     std::string label;  // what the journal calls the request ("GetAllCard", "SetOnline" ...)
     std::vector<WebHeader> headers;
+    // The bound on this reply's body; 0 takes the client's setting for its kind of transfer.
+    std::size_t max_body_bytes = 0;
 };
 
 // What the journal keeps of a request that was sent: never a header's value.
@@ -119,9 +134,11 @@ class WebRequest {
 using WebCompletion = std::function<void(const WebResponse&)>;
 
 // The engine's web client: one curl multi handle, which keeps the connection cache, so
-// sequential requests to one host reuse a connection. It registers a servicer with the engine;
-// completions run there (step 2 of the frame), on the main thread. Constructing one makes it the
-// current client until it is destroyed; destroying it ends every transfer as cancelled.
+// sequential requests to one host reuse a connection. A thread of its own moves the transfers on
+// as the network allows (and decodes pictures), so a reply waits for no frame. It registers a
+// servicer with the engine; completions run there (step 2 of the frame), on the main thread, in
+// the order the transfers ended. Constructing one makes it the current client until it is
+// destroyed; destroying it ends every transfer as cancelled.
 class WebClient {
   public:
     explicit WebClient(Engine& engine, WebSettings settings = {});
@@ -130,6 +147,9 @@ class WebClient {
     WebClient& operator=(const WebClient&) = delete;
 
     static WebClient* current();
+    // A number no other client of this process has had, so that what is kept for one client
+    // (cached downloads) is never taken for another that happens to reuse its address.
+    std::uint64_t serial() const { return serial_; }
 
     // A GET of the address.
     WebRequest get(std::string url, WebRequestOptions options = {}, WebCompletion done = {});
@@ -141,7 +161,7 @@ class WebClient {
     WebRequest get_picture(std::string url, WebRequestOptions options = {},
                            WebCompletion done = {});
 
-    // Moves every transfer on without waiting and runs the completions of those that ended. The
+    // Runs the completions of the transfers that ended since the last call, without waiting. The
     // engine calls this once a frame; tests may call it directly.
     void service();
 
@@ -161,15 +181,20 @@ class WebClient {
     WebRequest start(std::string method, std::string url, std::string body, bool has_body,
                      bool picture, std::vector<std::pair<std::string, std::string>> fields,
                      WebRequestOptions options, WebCompletion done);
-    void finish(WebTransfer& t, int curl_code);
+    struct Shared;
+    static void run_network(Shared& s);
+    static void run_decoder(Shared& s);
+    // Sets the outcome of a transfer that curl has finished; true for a picture still to decode.
+    static bool end_transfer(WebTransfer& t);
 
     Engine& engine_;
     WebSettings settings_;
-    void* multi_ = nullptr;  // CURLM*, kept out of this header
-    std::vector<std::shared_ptr<WebTransfer>> transfers_;
+    std::unique_ptr<Shared> shared_;  // the curl multi handle and the network thread
+    std::vector<std::shared_ptr<WebTransfer>> transfers_;  // in flight, main thread only
     std::vector<SentRequest> journal_;
     Engine::ServicerId servicer_{};
     WebClient* previous_ = nullptr;
+    std::uint64_t serial_ = 0;
 };
 
 }  // namespace engine

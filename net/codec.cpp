@@ -84,7 +84,12 @@ std::string toStr(const msgpack::object& o, const char* what, std::size_t maxByt
         fail(std::string(what) + " is not a string");
     if (o.via.str.size > maxBytes)
         fail(std::string(what) + " is longer than the limit");
-    return std::string(o.via.str.ptr, o.via.str.size);
+    const std::string_view s(o.via.str.ptr, o.via.str.size);
+    // Relayed as it came, a malformed string would fail a strict decoder on the other side; the
+    // sender is the one at fault.
+    if (!isValidUtf8(s))
+        fail(std::string(what) + " is not valid UTF-8");
+    return std::string(s);
 }
 
 bool toBool(const msgpack::object& o, const char* what) {
@@ -108,6 +113,45 @@ double toF64(const msgpack::object& o, const char* what) {
 }
 
 }  // namespace
+
+bool isValidUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t n;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) <= n)
+            return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not UTF-8.
+        static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        p += n + 1;
+    }
+    return true;
+}
 
 const PropValue* findProp(const Props& props, const std::string& key) {
     for (auto it = props.rbegin(); it != props.rend(); ++it)

@@ -49,6 +49,10 @@ class Writer {
     std::size_t written_ = 0;
 };
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF). Every str field is checked with it on receipt.
+bool isValidUtf8(std::string_view s);
+
 // Puts op and seq in front of fields written by Writer::fieldsOnly.
 std::string frame(Op op, std::uint64_t seq, std::size_t fieldCount, std::string_view fields);
 

@@ -46,8 +46,10 @@ struct LinkCallbacks {
 class Link {
   public:
     virtual ~Link() = default;
-    // Queues a binary message; dropped silently once the link has ended.
-    virtual void send(std::string bytes) = 0;
+    // Queues a binary message; dropped silently once the link has ended. The shared form lets a
+    // sender keep the same bytes (to send again after a resume) without a copy.
+    virtual void send(std::shared_ptr<const std::string> bytes) = 0;
+    void send(std::string bytes) { send(std::make_shared<const std::string>(std::move(bytes))); }
     // Closes politely after the queued messages; no callback is called any more.
     virtual void close() = 0;
     // Closes the socket at once; no callback is called any more.

@@ -22,6 +22,7 @@ enum class Op : std::uint32_t {
     Rpc = 8,
     Ping = 9,
     Bye = 11,
+    Resume = 12,      // In place of HELLO, on a new connection of a session whose link was lost.
     SendPrivate = 2,  // The chat service's second operation.
 
     // Server to client.
@@ -36,6 +37,7 @@ enum class Op : std::uint32_t {
     Pong = 109,
     Error = 110,
     Disconnect = 111,
+    Resumed = 112,
     PrivateMessage = 102,  // The chat service's reuse of 102 and 103.
     Sent = 103,
 };
@@ -71,6 +73,10 @@ enum class JoinFailure : std::int32_t {
 };
 
 std::string_view joinFailureMessage(JoinFailure code);
+
+// The cause a server gives when it refuses a RESUME; the message says why. A client never reports
+// it as such: for the game the session was lost, as if no resume had been tried.
+inline constexpr std::string_view kResumeRefusedCause = "ResumeRefused";
 
 // Codes of ERROR, an operation refused while the session goes on.
 enum class ErrorCode : std::int32_t {

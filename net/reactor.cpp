@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "net/clock.h"
 #include "net/reactor_impl.h"
 
 namespace net {
@@ -30,8 +31,7 @@ void Reactor::runFor(double seconds) {
 }
 
 double monotonicSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return steadyClock()->now();
 }
 
 }  // namespace net

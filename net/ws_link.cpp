@@ -73,7 +73,8 @@ class WsLink final : public Link, public std::enable_shared_from_this<WsLink<Str
                                 });
     }
 
-    void send(std::string bytes) override {
+    using Link::send;
+    void send(std::shared_ptr<const std::string> bytes) override {
         if (done_)
             return;
         if (queue_.size() >= settings_.maxQueuedMessages) {
@@ -192,7 +193,7 @@ class WsLink final : public Link, public std::enable_shared_from_this<WsLink<Str
     void write() {
         writing_ = true;
         auto self = this->shared_from_this();
-        ws_.async_write(asio::buffer(queue_.front()), [self](beast::error_code ec, std::size_t) {
+        ws_.async_write(asio::buffer(*queue_.front()), [self](beast::error_code ec, std::size_t) {
             self->writing_ = false;
             if (ec) {
                 if (!self->done_)
@@ -239,7 +240,7 @@ class WsLink final : public Link, public std::enable_shared_from_this<WsLink<Str
     LinkCallbacks cb_;
     std::shared_ptr<asio::ssl::context> tls_;
     beast::flat_buffer buffer_;
-    std::deque<std::string> queue_;
+    std::deque<std::shared_ptr<const std::string>> queue_;
     bool open_ = false;
     bool writing_ = false;
     bool done_ = false;

@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    // Idle connections are cheap, descriptors are the limit: take all the system allows.
+    const std::size_t openFiles = server::raiseOpenFilesLimit();
+
     try {
         server::TokenService tokens(server::TokenService::loadOrCreateSecret(config->data),
                                     std::chrono::hours(config->tokenHours));
@@ -38,7 +41,13 @@ int main(int argc, char** argv) {
         options.tlsCertFile = config->tlsCert;
         options.tlsKeyFile = config->tlsKey;
         options.bodyLimit = config->bodyLimit;
+        options.maxConnections = static_cast<std::size_t>(config->maxConnections);
+        options.verifyToken = [&tokens](std::string_view token) {
+            return tokens.verify(token).has_value();
+        };
         server::HttpServer http(options);
+        std::fprintf(stderr, "duelvane-server: open-files limit %zu, at most %zu connections\n",
+                     openFiles, http.maxConnections());
 
         auto store = server::openStore(config->db, config->data, config->threads);
         server::ApiService api(*store, tokens, *config,
@@ -53,6 +62,9 @@ int main(int argc, char** argv) {
         realtime.serverTimeoutSeconds = config->realtimeTimeout;
         realtime.limits.maxMessagesPerSecond = config->realtimeRateLimit;
         realtime.maxQueuedMessages = static_cast<std::size_t>(config->realtimeQueueLimit);
+        realtime.maxSessionQueueBytes = static_cast<std::size_t>(config->realtimeSessionQueueBytes);
+        realtime.maxTotalQueueBytes = static_cast<std::size_t>(config->realtimeTotalQueueBytes);
+        realtime.allowResume = config->realtimeResume;
         auto services = server::realtime::registerRealtimeServices(
             http.upgrades(), realtime,
             [&tokens](std::string_view token) -> std::optional<std::string> {

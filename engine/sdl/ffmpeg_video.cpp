@@ -74,6 +74,10 @@ class FfmpegVideo : public VideoSource {
             return false;
         AVStream* st = format_->streams[stream_];
         codec_ = avcodec_alloc_context3(dec);
+        // One decoding thread beside the game's: a phone-sized video needs no more, and each
+        // frame thread holds its own frames (tens of megabytes on a many-core machine).
+        if (codec_)
+            codec_->thread_count = 2;
         if (!codec_ || avcodec_parameters_to_context(codec_, st->codecpar) < 0 ||
             avcodec_open2(codec_, dec, nullptr) < 0)
             return false;

@@ -33,7 +33,176 @@ SDL_Color to_sdl(Color c, float alpha) {
     return {to8(c.r), to8(c.g), to8(c.b), to8(c.a * alpha)};
 }
 
+Bitmap::Bitmap(Painter& painter, SDL_Surface* surface) : painter_(painter) {
+    painter_.bitmaps_.insert(this);
+    if (!surface)
+        return;
+    // The format SDL would give the texture made from this surface: with alpha when the surface
+    // has any, so blending takes the same path as a texture made from it directly.
+    bool alpha = SDL_ISPIXELFORMAT_ALPHA(surface->format->format) || SDL_HasColorKey(surface);
+    Uint32 want = alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;
+    if (surface->format->format == want) {
+        source_ = surface;
+    } else {
+        source_ = SDL_ConvertSurfaceFormat(surface, want, 0);
+        SDL_FreeSurface(surface);
+    }
+    if (!source_)
+        return;
+    w_ = source_->w;
+    h_ = source_->h;
+    SDL_SetSurfaceBlendMode(source_, SDL_BLENDMODE_NONE);
+}
+
+Bitmap::~Bitmap() {
+    for (auto& [k, s] : sized_)
+        SDL_DestroyTexture(s.texture);
+    SDL_FreeSurface(source_);
+    painter_.bitmaps_.erase(this);
+}
+
+std::size_t Bitmap::bytes() const {
+    std::size_t n = source_ ? static_cast<std::size_t>(source_->pitch) * source_->h : 0;
+    for (const auto& [k, s] : sized_)
+        n += s.bytes;
+    return n;
+}
+
+bool Bitmap::opaque_runs() const {
+    if (opaque_runs_ >= 0)
+        return opaque_runs_ == 1;
+    opaque_runs_ = 0;
+    if (!source_ || SDL_MUSTLOCK(source_))
+        return false;
+    if (!SDL_ISPIXELFORMAT_ALPHA(source_->format->format)) {
+        opaque_runs_ = 1;
+        return true;
+    }
+    auto alpha = [this](int x, int y) {
+        const auto* row = static_cast<const Uint8*>(source_->pixels) + y * source_->pitch;
+        return reinterpret_cast<const Uint32*>(row)[x] >> 24;
+    };
+    auto one_run = [](int n, const auto& opaque) {
+        int runs = 0;
+        bool in = false;
+        for (int i = 0; i < n; ++i) {
+            bool o = opaque(i);
+            runs += o && !in;
+            in = o;
+        }
+        return runs <= 1;
+    };
+    for (int y = 0; y < h_; ++y)
+        if (!one_run(w_, [&](int x) { return alpha(x, y) == 255; }))
+            return false;
+    for (int x = 0; x < w_; ++x)
+        if (!one_run(h_, [&](int y) { return alpha(x, y) == 255; }))
+            return false;
+    opaque_runs_ = 1;
+    return true;
+}
+
+bool Bitmap::opaque_at(int x, int y) const {
+    if (!source_ || x < 0 || y < 0 || x >= w_ || y >= h_)
+        return false;
+    if (!SDL_ISPIXELFORMAT_ALPHA(source_->format->format))
+        return true;
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            int px = std::min(x + dx, w_ - 1), py = std::min(y + dy, h_ - 1);
+            const auto* row = static_cast<const Uint8*>(source_->pixels) + py * source_->pitch;
+            if ((reinterpret_cast<const Uint32*>(row)[px] >> 24) != 255)
+                return false;
+        }
+    return true;
+}
+
+// Multiplies every pixel by the tint, as SDL's blitter does with a texture's colour and alpha mod.
+void bake_tint(SDL_Surface* s, SDL_Color c) {
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 p = row[x];
+            Uint32 a = ((p >> 24) * c.a) / 255, r = (((p >> 16) & 0xFF) * c.r) / 255;
+            Uint32 g = (((p >> 8) & 0xFF) * c.g) / 255, b = ((p & 0xFF) * c.b) / 255;
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+}
+
+SDL_Texture* Bitmap::sized(const SDL_Rect& src, int w, int h, SDL_Color bake) {
+    Uint32 tint = (Uint32(bake.r) << 24) | (Uint32(bake.g) << 16) | (Uint32(bake.b) << 8) | bake.a;
+    Key key{src.x, src.y, src.w, src.h, w, h, tint};
+    auto it = sized_.find(key);
+    if (it == sized_.end()) {
+        Sized s;
+        if (source_) {
+            bool whole = src.x == 0 && src.y == 0 && src.w == w_ && src.h == h_;
+            SDL_Surface* pixels = source_;
+            if (tint != 0xFFFFFFFFu) {
+                pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source_->format->format);
+                int r = !pixels ? -1
+                        : (whole && w == w_ && h == h_)
+                            ? SDL_BlitSurface(source_, nullptr, pixels, nullptr)
+                            : SDL_SoftStretchLinear(source_, &src, pixels, nullptr);
+                if (pixels && r != 0) {
+                    SDL_FreeSurface(pixels);
+                    pixels = nullptr;
+                }
+                if (pixels)
+                    bake_tint(pixels, bake);
+                s.baked = true;
+            } else if (!(whole && w == w_ && h == h_)) {
+                // The same linear stretch SDL's software renderer makes on every scaled copy.
+                pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source_->format->format);
+                if (pixels && SDL_SoftStretchLinear(source_, &src, pixels, nullptr) != 0) {
+                    SDL_FreeSurface(pixels);
+                    pixels = nullptr;
+                }
+            }
+            if (pixels) {
+                s.texture = SDL_CreateTextureFromSurface(painter_.r_, pixels);
+                s.bytes = static_cast<std::size_t>(w) * h * 4;
+                if (pixels != source_)
+                    SDL_FreeSurface(pixels);
+            }
+            if (s.texture) {
+                SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
+            }
+            // A renderer with its own texture memory scales for free: the texture is the only
+            // copy it needs.
+            if (!painter_.software_ && s.texture) {
+                SDL_FreeSurface(source_);
+                source_ = nullptr;
+            }
+        }
+        it = sized_.emplace(key, s).first;
+    }
+    it->second.last_used = painter_.frame_;
+    return it->second.texture;
+}
+
+void Bitmap::drop_unused(std::uint64_t frame) {
+    for (auto it = sized_.begin(); it != sized_.end();) {
+        // The whole bitmap at its own size stays while the source is gone (it is then the only
+        // copy); sizes met during an animation go after a second.
+        // A baked tint that has not been used for a few frames was a step of a fade.
+        bool only_copy = !source_;
+        std::uint64_t keep = it->second.baked ? 2 : 60;
+        if (!only_copy && frame - it->second.last_used > keep) {
+            SDL_DestroyTexture(it->second.texture);
+            it = sized_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 Painter::Painter(SDL_Renderer* r) : r_(r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r_, &info) == 0)
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     int n = circle_size_;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
     if (s) {
@@ -45,24 +214,88 @@ Painter::Painter(SDL_Renderer* r) : r_(r) {
                 float a = std::clamp(rad - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
                 px[y * (s->pitch / 4) + x] = (static_cast<Uint32>(a * 255) << 24) | 0xFFFFFFu;
             }
-        circle_ = SDL_CreateTextureFromSurface(r_, s);
-        SDL_FreeSurface(s);
-        SDL_SetTextureBlendMode(circle_, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(circle_, SDL_ScaleModeLinear);
+        circle_ = new Bitmap(*this, s);
     }
 }
 
 Painter::~Painter() {
-    SDL_DestroyTexture(circle_);
-    for (auto& [k, t] : shadows_)
-        SDL_DestroyTexture(t);
+    delete circle_;
+    for (auto& [k, b] : shadows_)
+        delete b;
+}
+
+void Painter::set_view(float scale, float x0, float y0, SDL_Rect bounds) {
+    scale_ = scale;
+    x0_ = x0;
+    y0_ = y0;
+    identity_ = scale == 1 && x0 == 0 && y0 == 0;
+    bounds_ = bounds;
+    clips_.clear();
+    apply_clip();
+}
+
+SDL_FPoint Painter::to_pixels(float x, float y) const {
+    if (identity_)
+        return {x, y};
+    return {std::floor(x * scale_ + x0_), std::floor(y * scale_ + y0_)};
+}
+
+// Both edges are mapped and rounded down, so rectangles that meet in canvas units meet in pixels.
+SDL_FRect Painter::to_pixels(const SDL_FRect& r) const {
+    if (identity_)
+        return r;
+    SDL_FPoint a = to_pixels(r.x, r.y), b = to_pixels(r.x + r.w, r.y + r.h);
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+void Painter::end_frame() {
+    ++frame_;
+    if (frame_ % 30 == 0)
+        for (Bitmap* b : bitmaps_)
+            b->drop_unused(frame_);
+}
+
+void Painter::copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color c, bool bake) {
+    if (c.a == 0 || !b.ok())
+        return;  // blending nothing leaves every pixel as it was
+    // The software renderer copies to whole pixels, rounding towards zero.
+    int w = static_cast<int>(d.w), h = static_cast<int>(d.h);
+    if (w <= 0 || h <= 0)
+        return;
+    SDL_Texture* t = nullptr;
+    const SDL_Rect* from = &src;
+    bool white = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
+    // Screenshots (the identity view) keep the blender's own rounding, pixel for pixel as the
+    // canvas has always been drawn; the window frame takes the faster blend (within a few levels
+    // on smoothed edges).
+    if (software_ && bake && !identity_ && !white && b.source_ &&
+        SDL_ISPIXELFORMAT_ALPHA(b.source_->format->format)) {
+        t = b.sized(src, w, h, c);
+        from = nullptr;
+        c = {255, 255, 255, 255};
+    } else if (!software_ || (src.w == w && src.h == h)) {
+        t = b.sized({0, 0, b.w_, b.h_}, b.w_, b.h_);
+    } else {
+        t = b.sized(src, w, h);
+        from = nullptr;
+    }
+    if (!t)
+        return;
+    tint(t, c);
+    SDL_RenderCopyF(r_, t, from, &d);
 }
 
 // An opaque fill skips blending, which is most of the cost of a large fill in software.
 void Painter::fill(const SDL_FRect& d, SDL_Color c) {
     SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(r_, &d);
+    SDL_FRect p = to_pixels(d);
+    if (!identity_ && (p.w <= 0 || p.h <= 0))
+        return;
+    if (occluded_)
+        around(d, occluder_, [&] { SDL_RenderFillRectF(r_, &p); });
+    else
+        SDL_RenderFillRectF(r_, &p);
 }
 
 void Painter::quad(float x0, float y0, float x1, float y1, SDL_Color top, SDL_Color bottom) {
@@ -106,10 +339,8 @@ void Painter::rounded(const Rect& rc, float radius, Color top, Color bottom) {
         {0, 0, half, half}, {half, 0, half, half}, {0, half, half, half}, {half, half, half, half}};
     SDL_FRect d[4] = {frect(x0, y0, rad, rad), frect(x1 - rad, y0, rad, rad),
                       frect(x0, y1 - rad, rad, rad), frect(x1 - rad, y1 - rad, rad, rad)};
-    for (int i = 0; i < 4; ++i) {
-        tint(circle_, i < 2 ? ct : cb);
-        SDL_RenderCopyF(r_, circle_, &q[i], &d[i]);
-    }
+    for (int i = 0; i < 4; ++i)
+        copy(*circle_, q[i], to_pixels(d[i]), i < 2 ? ct : cb, true);
     quad(x0 + rad, y0, x1 - rad, y0 + rad, ct, ca);
     quad(x0, y0 + rad, x1, y1 - rad, ca, cbm);
     quad(x0 + rad, y1 - rad, x1 - rad, y1, cbm, cb);
@@ -135,37 +366,43 @@ void Painter::rounded_filled(const Rect& rc, float radius, Color top, Color bott
     pop_clip();
 }
 
-void Painter::texture(SDL_Texture* t, int tw, int th, const Rect& rc, Color c, FillMethod m,
-                      float amount) {
-    if (!t || tw <= 0 || th <= 0)
+void Painter::bitmap(Bitmap& b, const Rect& rc, Color c, FillMethod m, float amount) {
+    int tw = b.width(), th = b.height();
+    if (!b.ok() || tw <= 0 || th <= 0)
         return;
     amount = std::clamp(amount, 0.0f, 1.0f);
     if (m != FillMethod::None && amount <= 0)
         return;
+    SDL_Color tc = to_sdl(c);
+    if (tc.a == 0)
+        return;
     if (m == FillMethod::Radial && amount < 1) {
-        radial(t, rc, c, amount);
+        radial(&b, rc, c, amount);
         return;
     }
-    tint(t, to_sdl(c));
     SDL_FRect d = frect(rc.x, rc.y, rc.w, rc.h);
     if (m == FillMethod::Horizontal && amount < 1) {
         SDL_Rect s{0, 0, static_cast<int>(std::lround(tw * amount)), th};
         d.w *= amount;
-        SDL_RenderCopyF(r_, t, &s, &d);
+        copy_visible(b, s, d, tc);
     } else if (m == FillMethod::Vertical && amount < 1) {
         int sh = static_cast<int>(std::lround(th * amount));
         SDL_Rect s{0, th - sh, tw, sh};
         d.y += d.h * (1 - amount);
         d.h *= amount;
-        SDL_RenderCopyF(r_, t, &s, &d);
+        copy_visible(b, s, d, tc);
     } else {
-        SDL_RenderCopyF(r_, t, nullptr, &d);
+        copy_visible(b, {0, 0, tw, th}, d, tc);
     }
+}
+
+void Painter::bitmap_at_pixels(Bitmap& b, SDL_FPoint at, float w, float h, SDL_Color tint) {
+    copy(b, {0, 0, b.width(), b.height()}, {at.x, at.y, w, h}, tint, true);
 }
 
 // A fan from the centre through points on the rectangle's edge, clockwise from the top; the
 // rectangle's corners are among the points so the edge stays straight.
-void Painter::radial(SDL_Texture* t, const Rect& rc, Color c, float amount) {
+void Painter::radial(Bitmap* b, const Rect& rc, Color c, float amount) {
     const float kTau = 6.28318530718f;
     float hw = rc.w * 0.5f, hh = rc.h * 0.5f;
     Vec2 ctr = rc.center();
@@ -180,14 +417,18 @@ void Painter::radial(SDL_Texture* t, const Rect& rc, Color c, float amount) {
     std::sort(angles.begin(), angles.end());
     SDL_Color col = to_sdl(c);
     std::vector<SDL_Vertex> v;
-    v.push_back({{ctr.x, ctr.y}, col, {0.5f, 0.5f}});
+    SDL_FPoint pc = to_pixels(ctr.x, ctr.y);
+    v.push_back({pc, col, {0.5f, 0.5f}});
     for (float a : angles) {
         float dx = std::sin(a), dy = -std::cos(a);
         float tx = std::abs(dx) > 1e-6f ? hw / std::abs(dx) : 1e9f;
         float ty = std::abs(dy) > 1e-6f ? hh / std::abs(dy) : 1e9f;
         float k = std::min(tx, ty);
         float px = dx * k, py = dy * k;
-        v.push_back({{ctr.x + px, ctr.y + py}, col, {0.5f + px / rc.w, 0.5f + py / rc.h}});
+        SDL_FPoint pp = identity_
+                            ? SDL_FPoint{ctr.x + px, ctr.y + py}
+                            : SDL_FPoint{(ctr.x + px) * scale_ + x0_, (ctr.y + py) * scale_ + y0_};
+        v.push_back({pp, col, {0.5f + px / rc.w, 0.5f + py / rc.h}});
     }
     std::vector<int> idx;
     for (std::size_t i = 1; i + 1 < v.size(); ++i) {
@@ -195,19 +436,23 @@ void Painter::radial(SDL_Texture* t, const Rect& rc, Color c, float amount) {
         idx.push_back(static_cast<int>(i));
         idx.push_back(static_cast<int>(i + 1));
     }
+    SDL_Texture* t =
+        b ? b->sized({0, 0, b->width(), b->height()}, b->width(), b->height()) : nullptr;
+    if (b && !t)
+        return;
     if (t)
         SDL_SetTextureColorMod(t, 255, 255, 255), SDL_SetTextureAlphaMod(t, 255);
     SDL_RenderGeometry(r_, t, v.data(), static_cast<int>(v.size()), idx.data(),
                        static_cast<int>(idx.size()));
 }
 
-SDL_Texture* Painter::shadow_texture(int radius, int blur) {
+Bitmap* Painter::shadow_bitmap(int radius, int blur) {
     auto key = std::make_pair(radius, blur);
     if (auto it = shadows_.find(key); it != shadows_.end())
         return it->second;
     int k = radius + blur, n = 2 * k + 2;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Texture* tex = nullptr;
+    Bitmap* bitmap = nullptr;
     if (s) {
         float half = n * 0.5f - blur;  // half size of the shape itself
         float sigma = std::max(1.0f, blur * 0.5f);
@@ -222,23 +467,67 @@ SDL_Texture* Painter::shadow_texture(int radius, int blur) {
                 px[y * (s->pitch / 4) + x] =
                     (static_cast<Uint32>(std::clamp(a, 0.0f, 1.0f) * 255) << 24) | 0xFFFFFFu;
             }
-        tex = SDL_CreateTextureFromSurface(r_, s);
-        SDL_FreeSurface(s);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        bitmap = new Bitmap(*this, s);
     }
-    shadows_[key] = tex;
-    return tex;
+    shadows_[key] = bitmap;
+    return bitmap;
 }
 
-void Painter::shadow(const Rect& rc, float radius, float blur, Color c, bool fill_centre) {
+// What lies around the core is drawn through up to four clips (above, below, left, right) that
+// share their edges, so no pixel is drawn twice; the core's edges are whole pixels.
+template <class Draw>
+void Painter::around(const SDL_FRect& d, const Rect& core, Draw draw) {
+    float dx1 = d.x + d.w, dy1 = d.y + d.h;
+    float cx0 = std::ceil(core.x), cy0 = std::ceil(core.y);
+    float cx1 = std::floor(core.x + core.w), cy1 = std::floor(core.y + core.h);
+    if (cx1 <= cx0 || cy1 <= cy0 || cx0 >= dx1 || cx1 <= d.x || cy0 >= dy1 || cy1 <= d.y) {
+        draw();
+        return;
+    }
+    if (cx0 <= d.x && cy0 <= d.y && cx1 >= dx1 && cy1 >= dy1)
+        return;
+    float my0 = std::max(d.y, cy0), my1 = std::min(dy1, cy1);
+    Rect pieces[4] = {{d.x, d.y, d.w, cy0 - d.y},
+                      {d.x, cy1, d.w, dy1 - cy1},
+                      {d.x, my0, cx0 - d.x, my1 - my0},
+                      {cx1, my0, dx1 - cx1, my1 - my0}};
+    for (const Rect& piece : pieces) {
+        if (piece.w <= 0 || piece.h <= 0)
+            continue;
+        push_clip(piece);
+        draw();
+        pop_clip();
+    }
+}
+
+void Painter::copy_around(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint,
+                          const Rect& core) {
+    SDL_FRect px = to_pixels(d);
+    around(d, core, [&] { copy(b, src, px, tint); });
+}
+
+void Painter::copy_visible(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint) {
+    if (occluded_)
+        copy_around(b, src, d, tint, occluder_);
+    else
+        copy(b, src, to_pixels(d), tint);
+}
+
+void Painter::set_occluder(const Rect* core) {
+    occluded_ = core != nullptr;
+    if (core)
+        occluder_ = *core;
+}
+
+void Painter::shadow(const Rect& rc, float radius, float blur, Color c, bool fill_centre,
+                     const Rect* core) {
     int b = std::max(1, static_cast<int>(std::lround(blur)));
     int rad =
         std::max(0, static_cast<int>(std::lround(std::min(radius, std::min(rc.w, rc.h) * 0.5f))));
-    SDL_Texture* t = shadow_texture(rad, b);
-    if (!t)
+    Bitmap* t = shadow_bitmap(rad, b);
+    SDL_Color tc = to_sdl(c);
+    if (!t || tc.a == 0)
         return;
-    tint(t, to_sdl(c));
     int k = rad + b, n = 2 * k + 2;
     float dx = rc.x - b, dy = rc.y - b, dw = rc.w + 2 * b, dh = rc.h + 2 * b;
     float kc = std::min<float>(k, std::min(dw, dh) * 0.5f);
@@ -253,14 +542,33 @@ void Painter::shadow(const Rect& rc, float radius, float blur, Color c, bool fil
             // largest stretch.
             if (i == 1 && j == 1 && !fill_centre)
                 continue;
-            if (d.w > 0 && d.h > 0)
-                SDL_RenderCopyF(r_, t, &s, &d);
+            if (d.w <= 0 || d.h <= 0)
+                continue;
+            SDL_FRect px = to_pixels(d);
+            auto draw = [&] { copy(*t, s, px, tc, true); };
+            auto outside_occluder = [&] {
+                if (occluded_)
+                    around(d, occluder_, draw);
+                else
+                    draw();
+            };
+            if (core)
+                around(d, *core, outside_occluder);
+            else
+                outside_occluder();
         }
 }
 
 void Painter::push_clip(const Rect& rc) {
-    SDL_Rect c{static_cast<int>(std::floor(rc.x)), static_cast<int>(std::floor(rc.y)),
-               static_cast<int>(std::ceil(rc.w)), static_cast<int>(std::ceil(rc.h))};
+    SDL_Rect c;
+    if (identity_) {
+        c = {static_cast<int>(std::floor(rc.x)), static_cast<int>(std::floor(rc.y)),
+             static_cast<int>(std::ceil(rc.w)), static_cast<int>(std::ceil(rc.h))};
+    } else {
+        SDL_FPoint a = to_pixels(rc.x, rc.y), b = to_pixels(rc.x + rc.w, rc.y + rc.h);
+        c = {static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x - a.x),
+             static_cast<int>(b.y - a.y)};
+    }
     if (!clips_.empty()) {
         SDL_Rect out;
         if (!SDL_IntersectRect(&clips_.back(), &c, &out))
@@ -268,23 +576,37 @@ void Painter::push_clip(const Rect& rc) {
         c = out;
     }
     clips_.push_back(c);
-    if (c.w <= 0 || c.h <= 0) {
-        // An empty clip: SDL treats a zero rectangle as no clip at all, so use a 1x1 spot off the
-        // canvas instead.
-        SDL_Rect none{-10, -10, 1, 1};
-        SDL_RenderSetClipRect(r_, &none);
-    } else {
-        SDL_RenderSetClipRect(r_, &c);
-    }
+    apply_clip();
 }
 
 void Painter::pop_clip() {
     if (!clips_.empty())
         clips_.pop_back();
-    if (clips_.empty())
+    apply_clip();
+}
+
+// The innermost clip, within the view's bounds when the view is not the whole target.
+void Painter::apply_clip() {
+    bool bounded = !identity_ && bounds_.w > 0 && bounds_.h > 0;
+    if (clips_.empty() && !bounded) {
         SDL_RenderSetClipRect(r_, nullptr);
-    else
-        SDL_RenderSetClipRect(r_, &clips_.back());
+        return;
+    }
+    SDL_Rect c = clips_.empty() ? bounds_ : clips_.back();
+    if (bounded && !clips_.empty()) {
+        SDL_Rect out;
+        if (!SDL_IntersectRect(&bounds_, &c, &out))
+            out = {c.x, c.y, 0, 0};
+        c = out;
+    }
+    if (c.w <= 0 || c.h <= 0) {
+        // An empty clip: SDL treats a zero rectangle as no clip at all, so use a 1x1 spot off the
+        // target instead.
+        SDL_Rect none{-10, -10, 1, 1};
+        SDL_RenderSetClipRect(r_, &none);
+    } else {
+        SDL_RenderSetClipRect(r_, &c);
+    }
 }
 
 }  // namespace engine::sdl

@@ -1,11 +1,14 @@
 // Drawing primitives on an SDL renderer: anti-aliased rounded rectangles with vertical gradients,
-// soft shadows, pictures with fill amounts (horizontal, vertical, radial) and clipping.
+// soft shadows, pictures with fill amounts (horizontal, vertical, radial) and clipping, all given
+// in canvas units and drawn at the target's resolution through the painter's view.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -13,6 +16,53 @@
 #include "engine/ui.h"
 
 namespace engine::sdl {
+
+class Painter;
+
+// Pixels the painter draws: an ARGB8888 surface and its textures at the pixel sizes it has been
+// drawn at. The software renderer stretches a texture into a temporary surface on every scaled
+// copy; a bitmap stretches once per size (with the same filter) and then only blends.
+class Bitmap {
+  public:
+    // Takes ownership of the surface (converted to ARGB8888 when it is not already).
+    Bitmap(Painter& painter, SDL_Surface* surface);
+    ~Bitmap();
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+
+    bool ok() const { return w_ > 0 && h_ > 0 && (source_ || !sized_.empty()); }
+    int width() const { return w_; }
+    int height() const { return h_; }
+    // Bytes held: the source pixels and every sized texture.
+    std::size_t bytes() const;
+    // Whether the fully opaque pixels form a shape that is convex along rows and columns (each
+    // row's and each column's opaque pixels are one run), and so the rectangle between any four
+    // opaque corners is opaque too. Worked out once, from the source pixels.
+    bool opaque_runs() const;
+    // Whether the pixel at (x, y) and its right and lower neighbours are fully opaque.
+    bool opaque_at(int x, int y) const;
+
+  private:
+    friend class Painter;
+    // Source rect, drawn size, and the tint baked into the pixels (0xFFFFFFFF: none).
+    using Key = std::tuple<int, int, int, int, int, int, Uint32>;
+    struct Sized {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t last_used = 0;
+        std::size_t bytes = 0;
+        bool baked = false;
+    };
+    // The texture of the source rectangle at w x h pixels, made on first use; with a tint, its
+    // pixels already multiplied by it.
+    SDL_Texture* sized(const SDL_Rect& src, int w, int h, SDL_Color bake = {255, 255, 255, 255});
+    void drop_unused(std::uint64_t frame);
+
+    Painter& painter_;
+    SDL_Surface* source_ = nullptr;
+    int w_ = 0, h_ = 0;
+    std::map<Key, Sized> sized_;
+    mutable int opaque_runs_ = -1;  // unknown until asked
+};
 
 class Painter {
   public:
@@ -22,6 +72,23 @@ class Painter {
     Painter& operator=(const Painter&) = delete;
 
     SDL_Renderer* renderer() const { return r_; }
+    // Whether scaled copies cost a stretch each time (SDL's software renderer).
+    bool software() const { return software_; }
+
+    // Canvas units to target pixels: x * scale + x0, y * scale + y0, drawn inside bounds (target
+    // pixels). The identity view passes coordinates to SDL unchanged.
+    void set_view(float scale, float x0, float y0, SDL_Rect bounds);
+    float scale() const { return scale_; }
+    bool identity() const { return identity_; }
+    // A canvas point in target pixels, rounded down as SDL does.
+    SDL_FPoint to_pixels(float x, float y) const;
+    // A canvas rectangle in target pixels, its edges rounded down.
+    SDL_FRect to_pixels(const SDL_FRect& r) const;
+    // A rectangle (canvas units) that is painted opaque later in the frame: fills and bitmaps
+    // drawn until the next call leave it out. nullptr: none.
+    void set_occluder(const Rect* core);
+    // Ends a frame: sized textures not drawn for a while are freed.
+    void end_frame();
 
     // A rounded rectangle, top colour blending to the bottom colour.
     void rounded(const Rect& rc, float radius, Color top, Color bottom);
@@ -32,25 +99,52 @@ class Painter {
                         float amount);
     // A soft shadow of a rounded rectangle, fading out over blur units past its edge.
     // fill_centre: also the middle, for shadows offset far enough to show under the panel.
-    void shadow(const Rect& rc, float radius, float blur, Color c, bool fill_centre = false);
-    // A texture into rc, tinted, cut by a fill amount.
-    void texture(SDL_Texture* t, int tw, int th, const Rect& rc, Color tint, FillMethod m,
-                 float amount);
+    // core: a rectangle that is painted opaque right after (the panel casting the shadow); the
+    // shadow is not drawn there.
+    void shadow(const Rect& rc, float radius, float blur, Color c, bool fill_centre = false,
+                const Rect* core = nullptr);
+    // A bitmap into rc, tinted, cut by a fill amount.
+    void bitmap(Bitmap& b, const Rect& rc, Color tint, FillMethod m, float amount);
+    // A bitmap at a target pixel position, its pixel size w x h (text, placed by the caller).
+    void bitmap_at_pixels(Bitmap& b, SDL_FPoint at, float w, float h, SDL_Color tint);
 
     // Clipping: each push intersects with the current clip.
     void push_clip(const Rect& rc);
     void pop_clip();
 
   private:
-    SDL_Texture* shadow_texture(int radius, int blur);
+    friend class Bitmap;
+    Bitmap* shadow_bitmap(int radius, int blur);
     void fill(const SDL_FRect& d, SDL_Color c);
     void quad(float x0, float y0, float x1, float y1, SDL_Color top, SDL_Color bottom);
-    void radial(SDL_Texture* t, const Rect& rc, Color c, float amount);
+    void radial(Bitmap* b, const Rect& rc, Color c, float amount);
+    // Copies src of the bitmap to d (target pixels), through a texture of d's pixel size.
+    // bake: the tint goes into a texture of its own (shadows, corners, texts: few tints each),
+    // so the software renderer blends without modulating every pixel.
+    void copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint,
+              bool bake = false);
+    // The same copy of a canvas rectangle, leaving out what falls inside core.
+    void copy_around(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint,
+                     const Rect& core);
+    // Runs draw for the parts of canvas rectangle d outside core, each under its own clip.
+    template <class Draw>
+    void around(const SDL_FRect& d, const Rect& core, Draw draw);
+    // A copy of a canvas rectangle that leaves out the occluder.
+    void copy_visible(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint);
+    void apply_clip();
 
     SDL_Renderer* r_;
-    SDL_Texture* circle_ = nullptr;  // a white anti-aliased disc; its quarters make corners
+    bool software_ = true;
+    float scale_ = 1, x0_ = 0, y0_ = 0;
+    bool identity_ = true;
+    bool occluded_ = false;
+    Rect occluder_;
+    SDL_Rect bounds_{0, 0, 0, 0};
+    std::uint64_t frame_ = 0;
+    std::set<Bitmap*> bitmaps_;
+    Bitmap* circle_ = nullptr;  // a white anti-aliased disc; its quarters make corners
     int circle_size_ = 256;
-    std::map<std::pair<int, int>, SDL_Texture*> shadows_;
+    std::map<std::pair<int, int>, Bitmap*> shadows_;
     std::vector<SDL_Rect> clips_;
 };
 

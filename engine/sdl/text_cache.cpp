@@ -9,6 +9,7 @@
 
 #include "engine/log.h"
 #include "engine/sdl/assets.h"
+#include "engine/sdl/painter.h"
 
 namespace engine::sdl {
 namespace {
@@ -82,7 +83,7 @@ std::string rstrip(std::string s) {
 
 }  // namespace
 
-TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
+TextCache::TextCache(Painter& painter) : painter_(painter) {
     if (!TTF_WasInit() && TTF_Init() != 0) {
         log_error(std::string("SDL_ttf could not start: ") + TTF_GetError());
         return;
@@ -95,8 +96,7 @@ TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
 }
 
 TextCache::~TextCache() {
-    for (auto& [k, e] : entries_)
-        SDL_DestroyTexture(e.text.texture);
+    entries_.clear();
     for (auto& [k, f] : fonts_)
         TTF_CloseFont(f);
 }
@@ -126,7 +126,7 @@ const RenderedText& TextCache::get(const std::vector<TextRun>& runs, bool all_bo
            std::to_string(wrap_width) + ',' + std::to_string(halign);
     Entry& e = entries_[key];
     e.last_used = frame_;
-    if (e.text.texture || e.text.height > 0 || !ok_ || px <= 0)
+    if (e.text.bitmap || e.text.height > 0 || !ok_ || px <= 0)
         return e.text;
 
     // Greedy word wrap: a word goes on the next line when it would pass the wrap width.
@@ -193,10 +193,8 @@ const RenderedText& TextCache::get(const std::vector<TextRun>& runs, bool all_bo
             SDL_FreeSurface(seg);
         }
     }
-    e.text.texture = SDL_CreateTextureFromSurface(renderer_, canvas);
-    if (e.text.texture)
-        SDL_SetTextureBlendMode(e.text.texture, SDL_BLENDMODE_BLEND);
-    SDL_FreeSurface(canvas);
+    e.bitmap = std::make_unique<Bitmap>(painter_, canvas);
+    e.text.bitmap = e.bitmap.get();
     return e.text;
 }
 
@@ -204,7 +202,6 @@ void TextCache::end_frame() {
     ++frame_;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (frame_ - it->second.last_used > 120) {
-            SDL_DestroyTexture(it->second.text.texture);
             it = entries_.erase(it);
         } else {
             ++it;

@@ -4,27 +4,29 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/ui.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine::sdl {
 
+class Bitmap;
+class Painter;
+
 struct RenderedText {
-    SDL_Texture* texture = nullptr;
+    Bitmap* bitmap = nullptr;
     int width = 0;
     int height = 0;
 };
 
 class TextCache {
   public:
-    explicit TextCache(SDL_Renderer* renderer);
+    explicit TextCache(Painter& painter);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -45,9 +47,10 @@ class TextCache {
     TTF_Font* font(int px, bool bold);
     struct Entry {
         RenderedText text;
+        std::unique_ptr<Bitmap> bitmap;
         std::uint64_t last_used = 0;
     };
-    SDL_Renderer* renderer_;
+    Painter& painter_;
     bool ok_ = false;
     std::vector<unsigned char> regular_bytes_, bold_bytes_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;

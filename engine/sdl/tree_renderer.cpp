@@ -9,6 +9,7 @@
 
 #include "engine/decor.h"
 #include "engine/log.h"
+#include "engine/picture_decode.h"
 #include "engine/screen.h"
 #include "engine/sdl/assets.h"
 #include "engine/sdl/painter.h"
@@ -100,50 +101,130 @@ bool hidden_by_later_sibling(const std::vector<Object*>& siblings, std::size_t i
 
 }  // namespace
 
-TreeRenderer::TreeRenderer(SDL_Renderer* r, SDL_Texture* canvas)
+TreeRenderer::TreeRenderer(SDL_Renderer* r)
     : r_(r),
-      canvas_(canvas),
       painter_(std::make_unique<Painter>(r)),
-      texts_(std::make_unique<TextCache>(r)) {}
+      texts_(std::make_unique<TextCache>(*painter_)) {}
 
 TreeRenderer::~TreeRenderer() {
-    for (auto& [k, t] : pictures_)
-        SDL_DestroyTexture(t.texture);
+    pictures_.clear();
     for (auto& [k, t] : videos_)
         SDL_DestroyTexture(t.texture);
 }
 
 void TreeRenderer::render(Engine& engine) {
-    draw_canvas(engine);
-    present();
+    SDL_SetRenderTarget(r_, nullptr);
+    SDL_RenderSetClipRect(r_, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r_, &w, &h);
+    float s = std::min(w / kCanvasWidth, h / kCanvasHeight);
+    float x0 = (w - kCanvasWidth * s) * 0.5f, y0 = (h - kCanvasHeight * s) * 0.5f;
+    SDL_Rect bounds{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+    bounds.w = static_cast<int>(std::floor(x0 + kCanvasWidth * s)) - bounds.x;
+    bounds.h = static_cast<int>(std::floor(y0 + kCanvasHeight * s)) - bounds.y;
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    if (bounds.w < w || bounds.h < h) {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+    }
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    painter_->set_view(s, x0, y0, bounds);
+    // The background, but not under a screen that covers the canvas.
+    Rect core, best{0, 0, 0, 0};
+    for (Object* root : engine.roots())
+        if (opaque_core(root, 1, &core) && core.w * core.h > best.w * best.h)
+            best = core;
+    painter_->set_occluder(best.w > 0 ? &best : nullptr);
+    painter_->rounded({0, 0, kCanvasWidth, kCanvasHeight}, 0, Color::rgba8(0x0F, 0x1B, 0x2D, 255));
+    painter_->set_occluder(nullptr);
+    draw_tree(engine);
+    SDL_RenderSetClipRect(r_, nullptr);
+    SDL_RenderPresent(r_);
 }
 
-void TreeRenderer::draw_canvas(Engine& engine) {
-    SDL_SetRenderTarget(r_, canvas_);
+void TreeRenderer::draw_canvas(Engine& engine, SDL_Texture* canvas) {
+    SDL_SetRenderTarget(r_, canvas);
+    SDL_RenderSetClipRect(r_, nullptr);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 0x0F, 0x1B, 0x2D, 255);
     SDL_RenderClear(r_);
+    painter_->set_view(1, 0, 0,
+                       {0, 0, static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight)});
+    draw_tree(engine);
+    SDL_RenderSetClipRect(r_, nullptr);
+    SDL_SetRenderTarget(r_, nullptr);
+}
+
+void TreeRenderer::draw_tree(Engine& engine) {
     const auto& roots = engine.roots();
     for (std::size_t i = 0; i < roots.size(); ++i)
         if (!hidden_by_later_sibling(roots, i))
             draw(roots[i], 1, 1);
-    SDL_SetRenderTarget(r_, nullptr);
     texts_->end_frame();
+    painter_->end_frame();
     ++frames_;
     evict();
 }
 
-void TreeRenderer::present() {
-    SDL_SetRenderTarget(r_, nullptr);
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(r_, &w, &h);
-    float s = std::min(w / kCanvasWidth, h / kCanvasHeight);
-    SDL_FRect d{(w - kCanvasWidth * s) * 0.5f, (h - kCanvasHeight * s) * 0.5f, kCanvasWidth * s,
-                kCanvasHeight * s};
-    SDL_RenderCopyF(r_, canvas_, nullptr, &d);
-    SDL_RenderPresent(r_);
+// The part of a later sibling's opaque panel that is surely painted: inside its rounded shape
+// (inset by 0.3 of the corner radius) and clear of its smoothed edge.
+bool TreeRenderer::opaque_core(Object* o, float alpha, Rect* core) const {
+    if (o->is_destroyed() || !o->active_in_hierarchy() || alpha < 0.999f)
+        return false;
+    if (auto* g = o->get<OpacityGroup>(); g && g->enabled() && g->alpha < 0.999f)
+        return false;
+    const Object* p = panel_of(o);
+    Rect rect;
+    float radius = 0;
+    if (!p || !opaque_panel(p, &rect, &radius))
+        return false;
+    radius *= rect.w / std::max(1.0f, p->size().x);
+    float inset =
+        std::min(radius, std::min(rect.w, rect.h) * 0.5f) * 0.3f + 2 + 1 / painter_->scale();
+    *core = {rect.x + inset, rect.y + inset, rect.w - 2 * inset, rect.h - 2 * inset};
+    return core->w > 0 && core->h > 0;
+}
+
+bool TreeRenderer::opaque_picture(Object* o, float alpha, Cover* cover) {
+    if (o->is_destroyed() || !o->active_in_hierarchy())
+        return false;
+    if (auto* g = o->get<OpacityGroup>(); g && g->enabled())
+        alpha *= g->alpha;
+    auto* img = o->get<Image>();
+    if (alpha < 0.999f || !img || !img->enabled() || !img->picture || img->preserve_aspect ||
+        to_sdl(img->color, alpha).a != 255 ||
+        (img->fill_method != FillMethod::None && img->fill_amount < 1))
+        return false;
+    Bitmap* b = picture_bitmap(img->picture);
+    if (!b || !b->ok() || !b->opaque_runs())
+        return false;
+    cover->rect = o->canvas_rect();
+    cover->bitmap = b;
+    return cover->rect.w > 0 && cover->rect.h > 0;
+}
+
+// An object's own drawing (its image and text; its children are asked one by one) is hidden
+// when its rectangle's four corners fall on opaque pixels of a cover whose opaque shape is
+// convex along rows and columns. Objects that draw beyond their rectangle (a shadow, an outline)
+// are never hidden this way.
+bool TreeRenderer::covered(const Object* o) const {
+    if (o->get<Shadow>() || o->get<Outline>() || o->get<VideoPlayer>())
+        return false;
+    Rect r = o->canvas_rect();
+    for (const Cover& c : covers_) {
+        if (!inside(r, c.rect))
+            continue;
+        int bw = c.bitmap->width(), bh = c.bitmap->height();
+        auto opaque = [&](float x, float y) {
+            int px = static_cast<int>(std::floor((x - c.rect.x) / c.rect.w * bw));
+            int py = static_cast<int>(std::floor((y - c.rect.y) / c.rect.h * bh));
+            return c.bitmap->opaque_at(std::max(px - 1, 0), std::max(py - 1, 0));
+        };
+        if (opaque(r.x, r.y) && opaque(r.x + r.w, r.y) && opaque(r.x, r.y + r.h) &&
+            opaque(r.x + r.w, r.y + r.h))
+            return true;
+    }
+    return false;
 }
 
 void TreeRenderer::draw(Object* o, float alpha, float scale) {
@@ -158,7 +239,38 @@ void TreeRenderer::draw(Object* o, float alpha, float scale) {
     bool clipped = mask && mask->enabled();
     if (clipped)
         painter_->push_clip(o->canvas_rect());
+    bool hidden = !covers_.empty() && covered(o);
+    // The panel drawn later that hides most of this object's own drawing, if any: one over it
+    // from further up the tree, or one of its own children (a full-screen screen over a
+    // background).
+    const Rect* occluder = nullptr;
+    Rect r = o->canvas_rect(), child_core;
+    float best = 0;
+    auto consider = [&](const Rect& c) {
+        float w = std::min(r.x + r.w, c.x + c.w) - std::max(r.x, c.x);
+        float h = std::min(r.y + r.h, c.y + c.h) - std::max(r.y, c.y);
+        if (w > 0 && h > 0 && w * h > best) {
+            best = w * h;
+            occluder = &c;
+        }
+    };
+    for (const Rect& c : occluders_)
+        consider(c);
+    Rect own_best;
+    if (o->get<Image>())
+        for (Object* c : o->children())
+            if (opaque_core(c, alpha, &child_core)) {
+                const Rect* before = occluder;
+                consider(child_core);
+                if (occluder != before) {
+                    own_best = child_core;
+                    occluder = &own_best;
+                }
+            }
+    painter_->set_occluder(occluder);
     for (const auto& b : o->behaviours()) {
+        if (hidden)
+            break;
         if (b->is_destroyed() || !b->enabled())
             continue;
         if (auto* img = dynamic_cast<const Image*>(b.get()))
@@ -169,40 +281,61 @@ void TreeRenderer::draw(Object* o, float alpha, float scale) {
             draw_video(o, *vid, alpha);
     }
     const auto& kids = o->children();
-    for (std::size_t i = 0; i < kids.size(); ++i)
-        if (!hidden_by_later_sibling(kids, i))
-            draw(kids[i], alpha, scale);
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        if (hidden_by_later_sibling(kids, i))
+            continue;
+        std::size_t mark = covers_.size(), occluder_mark = occluders_.size();
+        Cover cover;
+        Rect core;
+        for (std::size_t j = i + 1; j < kids.size(); ++j) {
+            if (opaque_picture(kids[j], alpha, &cover))
+                covers_.push_back(cover);
+            if (opaque_core(kids[j], alpha, &core))
+                occluders_.push_back(core);
+        }
+        draw(kids[i], alpha, scale);
+        covers_.resize(mark);
+        occluders_.resize(occluder_mark);
+    }
+    painter_->set_occluder(nullptr);
     if (clipped)
         painter_->pop_clip();
 }
 
-TreeRenderer::Tex* TreeRenderer::picture_texture(const Picture& p) {
-    auto it = pictures_.find(p.id);
+Bitmap* TreeRenderer::picture_bitmap(const std::shared_ptr<const Picture>& p) {
+    auto it = pictures_.find(p->id);
     if (it == pictures_.end()) {
-        Tex t;
+        PictureEntry e;
+        e.picture = p;
         SDL_Surface* s = nullptr;
-        if (!p.rgba.empty() && p.width > 0 && p.height > 0 &&
-            p.rgba.size() >= static_cast<std::size_t>(p.width) * p.height * 4) {
-            s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(p.rgba.data()),
-                                                   p.width, p.height, 32, p.width * 4,
-                                                   SDL_PIXELFORMAT_RGBA32);
-        } else if (!p.asset.empty()) {
-            s = IMG_Load(asset_path(p.asset).c_str());
+        std::vector<std::uint8_t> decoded;
+        const std::vector<std::uint8_t>* rgba = &p->rgba;
+        // Pixels already handed to a renderer are decoded again from the picture's own bytes.
+        if (rgba->empty() && p->encoded && decode_pixels(*p, decoded))
+            rgba = &decoded;
+        if (!rgba->empty() && p->width > 0 && p->height > 0 &&
+            rgba->size() >= static_cast<std::size_t>(p->width) * p->height * 4) {
+            SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<std::uint8_t*>(rgba->data()), p->width, p->height, 32, p->width * 4,
+                SDL_PIXELFORMAT_RGBA32);
+            if (view) {
+                s = SDL_ConvertSurfaceFormat(view, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_FreeSurface(view);
+            }
+        } else if (!p->asset.empty()) {
+            s = IMG_Load(asset_path(p->asset).c_str());
             if (!s)
-                log_error("Picture " + p.asset + " could not be loaded: " + IMG_GetError());
+                log_error("Picture " + p->asset + " could not be loaded: " + IMG_GetError());
         }
-        if (s) {
-            t.texture = SDL_CreateTextureFromSurface(r_, s);
-            t.w = s->w;
-            t.h = s->h;
-            SDL_FreeSurface(s);
-            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
-        }
-        it = pictures_.emplace(p.id, t).first;
+        if (s)
+            e.bitmap = std::make_unique<Bitmap>(*painter_, s);
+        // The bitmap holds the pixels now; the picture keeps only what it was decoded from.
+        if (e.bitmap && e.bitmap->ok())
+            p->release_pixels();
+        it = pictures_.emplace(p->id, std::move(e)).first;
     }
     it->second.last_used = frames_;
-    return &it->second;
+    return it->second.bitmap.get();
 }
 
 void TreeRenderer::draw_image(Object* o, const Image& img, float alpha) {
@@ -210,31 +343,42 @@ void TreeRenderer::draw_image(Object* o, const Image& img, float alpha) {
     if (rc.w <= 0 || rc.h <= 0)
         return;
     float radius = img.corner_radius * (o->canvas_rect().w / std::max(1.0f, o->size().x));
+    Color c = with_alpha(img.color, alpha);
     if (auto* sh = o->get<Shadow>(); sh && sh->enabled()) {
         Rect s{rc.x - sh->spread + sh->offset.x, rc.y - sh->spread + sh->offset.y,
                rc.w + 2 * sh->spread, rc.h + 2 * sh->spread};
         bool shows_centre = sh->spread > 0 || std::abs(sh->offset.y) > sh->blur ||
                             std::abs(sh->offset.x) > sh->blur || img.color.a < 0.99f;
+        // An opaque panel paints over most of its own shadow: inside its rounded shape, a
+        // rectangle inset by 0.3 of the corner radius (and a margin for the smoothed edge).
+        bool opaque = !img.picture && to_sdl(c).a == 255 &&
+                      (img.fill_method == FillMethod::None || img.fill_amount >= 1);
+        if (auto* g = o->get<Gradient>(); opaque && g && g->enabled())
+            opaque = to_sdl(times(g->top, c)).a == 255 && to_sdl(times(g->bottom, c)).a == 255;
+        float inset = radius * 0.3f + 2 + 1 / painter_->scale();
+        Rect core{rc.x + inset, rc.y + inset, rc.w - 2 * inset, rc.h - 2 * inset};
         painter_->shadow(s, radius + sh->spread, sh->blur, with_alpha(sh->color, alpha),
-                         shows_centre);
+                         shows_centre, opaque && core.w > 0 && core.h > 0 ? &core : nullptr);
     }
     if (auto* ol = o->get<Outline>(); ol && ol->enabled()) {
         float w = ol->width;
         painter_->rounded({rc.x - w, rc.y - w, rc.w + 2 * w, rc.h + 2 * w}, radius + w,
                           with_alpha(ol->color, alpha));
     }
-    Color c = with_alpha(img.color, alpha);
     if (img.picture) {
-        Tex* t = picture_texture(*img.picture);
-        if (!t->texture)
+        // A picture fully faded out (a card's cover while the face shows) draws nothing.
+        if (to_sdl(c).a == 0)
             return;
+        Bitmap* t = picture_bitmap(img.picture);
+        if (!t || !t->ok())
+            return;
+        int tw = t->width(), th = t->height();
         Rect d = rc;
-        if (img.preserve_aspect && t->w > 0 && t->h > 0) {
-            float s = std::min(rc.w / t->w, rc.h / t->h);
-            d = {rc.x + (rc.w - t->w * s) * 0.5f, rc.y + (rc.h - t->h * s) * 0.5f, t->w * s,
-                 t->h * s};
+        if (img.preserve_aspect && tw > 0 && th > 0) {
+            float s = std::min(rc.w / tw, rc.h / th);
+            d = {rc.x + (rc.w - tw * s) * 0.5f, rc.y + (rc.h - th * s) * 0.5f, tw * s, th * s};
         }
-        painter_->texture(t->texture, t->w, t->h, d, c, img.fill_method, img.fill_amount);
+        painter_->bitmap(*t, d, c, img.fill_method, img.fill_amount);
         return;
     }
     Color top = c, bottom = c;
@@ -248,33 +392,40 @@ void TreeRenderer::draw_image(Object* o, const Image& img, float alpha) {
 void TreeRenderer::draw_text(Object* o, const Text& txt, float alpha, float scale) {
     if (txt.runs().empty())
         return;
+    SDL_Color c = to_sdl(txt.color, alpha);
+    if (c.a == 0)
+        return;
     Rect rc = o->canvas_rect();
-    float want = txt.font_size * scale;
+    // Texts are rendered at the pixel size they are drawn at, so they are copied, not scaled.
+    float view = painter_->scale();
+    float want = txt.font_size * scale * view;
     int px = static_cast<int>(std::lround(want));
     if (px < 4)
         return;
     float ratio = want / px;
     int a = static_cast<int>(txt.align);
     int col = a % 3, row = a / 3;
-    int wrap = txt.wrap ? static_cast<int>(rc.w / ratio) : 0;
+    int wrap = txt.wrap ? static_cast<int>(rc.w * view / ratio) : 0;
     const RenderedText& t = texts_->get(txt.runs(), txt.bold, px, wrap, col);
-    if (!t.texture)
+    if (!t.bitmap)
         return;
-    float w = t.width * ratio, h = t.height * ratio;
-    float x = col == 0 ? rc.x : col == 1 ? rc.x + (rc.w - w) * 0.5f : rc.x + rc.w - w;
-    float y = row == 0 ? rc.y : row == 1 ? rc.y + (rc.h - h) * 0.5f : rc.y + rc.h - h;
-    SDL_Color c = to_sdl(txt.color, alpha);
-    SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(t.texture, c.a);
-    SDL_FRect d{std::round(x), std::round(y), w, h};
-    SDL_RenderCopyF(r_, t.texture, nullptr, &d);
+    float w = t.width * ratio, h = t.height * ratio;  // target pixels
+    float cw = w / view, ch = h / view;               // canvas units
+    float x = col == 0 ? rc.x : col == 1 ? rc.x + (rc.w - cw) * 0.5f : rc.x + rc.w - cw;
+    float y = row == 0 ? rc.y : row == 1 ? rc.y + (rc.h - ch) * 0.5f : rc.y + rc.h - ch;
+    SDL_FPoint at = painter_->identity() ? SDL_FPoint{std::round(x), std::round(y)}
+                                         : painter_->to_pixels(x + 0.5f / view, y + 0.5f / view);
+    painter_->bitmap_at_pixels(*t.bitmap, at, w, h, c);
 }
 
 void TreeRenderer::draw_video(Object* o, const VideoPlayer& v, float alpha) {
     const VideoSource* src = v.source();
     if (!src || !src->rgba() || src->width() <= 0)
         return;
-    Tex& t = videos_[v.id().index];
+    SDL_Color tc = to_sdl(v.color, alpha);
+    if (tc.a == 0)
+        return;
+    VideoTex& t = videos_[v.id().index];
     t.last_used = frames_;
     if (!t.texture || t.w != src->width() || t.h != src->height()) {
         SDL_DestroyTexture(t.texture);
@@ -292,19 +443,30 @@ void TreeRenderer::draw_video(Object* o, const VideoPlayer& v, float alpha) {
         t.serial = src->frame_serial();
     }
     Rect rc = o->canvas_rect();
-    painter_->texture(t.texture, t.w, t.h, rc, with_alpha(v.color, alpha), FillMethod::None, 1);
+    SDL_FRect d = painter_->to_pixels(SDL_FRect{rc.x, rc.y, rc.w, rc.h});
+    SDL_SetTextureColorMod(t.texture, tc.r, tc.g, tc.b);
+    SDL_SetTextureAlphaMod(t.texture, tc.a);
+    SDL_RenderCopyF(r_, t.texture, nullptr, &d);
 }
 
 void TreeRenderer::evict() {
-    for (auto* cache : {&pictures_, &videos_})
-        for (auto it = cache->begin(); it != cache->end();) {
-            if (frames_ - it->second.last_used > 600) {
-                SDL_DestroyTexture(it->second.texture);
-                it = cache->erase(it);
-            } else {
-                ++it;
-            }
+    // A picture nobody holds any more goes at once; one not drawn for ten seconds goes too (it is
+    // made again from the picture when it shows).
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        if (it->second.picture.expired() || frames_ - it->second.last_used > 600)
+            it = pictures_.erase(it);
+        else
+            ++it;
+    }
+    // A video's frame texture lives only while the video is drawn.
+    for (auto it = videos_.begin(); it != videos_.end();) {
+        if (frames_ - it->second.last_used > 1) {
+            SDL_DestroyTexture(it->second.texture);
+            it = videos_.erase(it);
+        } else {
+            ++it;
         }
+    }
 }
 
 }  // namespace engine::sdl

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -19,44 +20,63 @@ struct Picture;
 
 namespace engine::sdl {
 
+class Bitmap;
 class Painter;
 class TextCache;
 
 class TreeRenderer : public Renderer {
   public:
-    TreeRenderer(SDL_Renderer* r, SDL_Texture* canvas);
+    explicit TreeRenderer(SDL_Renderer* r);
     ~TreeRenderer() override;
 
-    // Draws the tree into the canvas, then copies the canvas letterboxed to the window.
+    // Draws the tree straight into the window at the window's resolution, the canvas letterboxed
+    // in it, and presents the frame.
     void render(Engine& engine) override;
-    // Draws the tree into the canvas only.
-    void draw_canvas(Engine& engine);
-    void present();
+    // Draws the tree into a canvas-sized target texture at the canvas's own resolution (the
+    // pixels a screenshot saves).
+    void draw_canvas(Engine& engine, SDL_Texture* canvas);
 
     TextCache& texts() { return *texts_; }
     std::uint64_t frames() const { return frames_; }
 
   private:
-    struct Tex {
+    struct PictureEntry {
+        std::weak_ptr<const Picture> picture;
+        std::unique_ptr<Bitmap> bitmap;
+        std::uint64_t last_used = 0;
+    };
+    struct VideoTex {
         SDL_Texture* texture = nullptr;
         int w = 0;
         int h = 0;
         std::uint64_t serial = 0;
         std::uint64_t last_used = 0;
     };
+    // A later sibling's opaque picture over the objects drawn before it (a card's back over its
+    // face): what lies wholly under it is not drawn.
+    struct Cover {
+        Rect rect;
+        Bitmap* bitmap = nullptr;
+    };
+    bool opaque_picture(Object* o, float alpha, Cover* cover);
+    bool opaque_core(Object* o, float alpha, Rect* core) const;
+    bool covered(const Object* o) const;
+    void draw_tree(Engine& engine);
     void draw(Object* o, float alpha, float scale);
     void draw_image(Object* o, const Image& img, float alpha);
     void draw_text(Object* o, const Text& txt, float alpha, float scale);
     void draw_video(Object* o, const VideoPlayer& v, float alpha);
-    Tex* picture_texture(const Picture& p);
+    Bitmap* picture_bitmap(const std::shared_ptr<const Picture>& p);
     void evict();
 
     SDL_Renderer* r_;
-    SDL_Texture* canvas_;
     std::unique_ptr<Painter> painter_;
     std::unique_ptr<TextCache> texts_;
-    std::unordered_map<std::uint64_t, Tex> pictures_;
-    std::unordered_map<std::uint64_t, Tex> videos_;
+    std::unordered_map<std::uint64_t, PictureEntry> pictures_;
+    std::unordered_map<std::uint64_t, VideoTex> videos_;
+    std::vector<Cover> covers_;
+    // The opaque cores of panels drawn later (canvas units): what lies under them is left out.
+    std::vector<Rect> occluders_;
     std::uint64_t frames_ = 0;
 };
 

@@ -23,10 +23,7 @@ namespace engine::sdl {
 struct Window::Sdl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* canvas = nullptr;
     ~Sdl() {
-        if (canvas)
-            SDL_DestroyTexture(canvas);
         if (renderer)
             SDL_DestroyRenderer(renderer);
         if (window)
@@ -51,6 +48,10 @@ Window::Window(Engine& engine, WindowOptions options)
     : engine_(engine), sdl_(std::make_unique<Sdl>()) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // The software renderer's frame goes to the window as it is (X11 shared memory), not through
+    // an OpenGL texture: on a machine without a GPU that OpenGL is itself software, costs a copy
+    // per frame and loads a large shader compiler. The environment can still ask for it.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log_error(std::string("SDL could not start: ") + SDL_GetError());
         return;
@@ -80,15 +81,7 @@ Window::Window(Engine& engine, WindowOptions options)
         log_error(std::string("No renderer: ") + SDL_GetError());
         return;
     }
-    sdl_->canvas =
-        SDL_CreateTexture(sdl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                          static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight));
-    if (!sdl_->canvas) {
-        log_error(std::string("No canvas texture: ") + SDL_GetError());
-        return;
-    }
-    SDL_SetTextureScaleMode(sdl_->canvas, SDL_ScaleModeLinear);
-    tree_ = std::make_unique<TreeRenderer>(sdl_->renderer, sdl_->canvas);
+    tree_ = std::make_unique<TreeRenderer>(sdl_->renderer);
     audio_ = std::make_unique<SdlAudioDevice>();
     platform_ = std::make_unique<SdlPlatform>();
     engine_.set_renderer(tree_.get());
@@ -202,22 +195,48 @@ void Window::redraw() {
         tree_->render(engine_);
 }
 
+bool Window::save_window_screenshot(const std::string& path) {
+    if (!ok_)
+        return false;
+    tree_->render(engine_);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_->renderer, &w, &h);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = s &&
+              SDL_RenderReadPixels(sdl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
+                                   s->pitch) == 0 &&
+              IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok)
+        log_error("Window screenshot " + path + " failed: " + SDL_GetError());
+    if (s)
+        SDL_FreeSurface(s);
+    return ok;
+}
+
+// The window shows the canvas at the window's resolution; a screenshot draws the tree once more
+// at the canvas's own 1080 x 1920, into a target made for it and freed after.
 bool Window::save_screenshot(const std::string& path) {
     if (!ok_)
         return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kCanvasWidth),
-                                                    static_cast<int>(kCanvasHeight), 32,
-                                                    SDL_PIXELFORMAT_ARGB8888);
-    if (!s)
-        return false;
-    SDL_SetRenderTarget(sdl_->renderer, sdl_->canvas);
-    int r = SDL_RenderReadPixels(sdl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
-                                 s->pitch);
-    SDL_SetRenderTarget(sdl_->renderer, nullptr);
-    bool ok = r == 0 && IMG_SavePNG(s, path.c_str()) == 0;
+    int cw = static_cast<int>(kCanvasWidth), ch = static_cast<int>(kCanvasHeight);
+    SDL_Texture* canvas = SDL_CreateTexture(sdl_->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_TARGET, cw, ch);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, cw, ch, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = canvas && s;
+    if (ok) {
+        tree_->draw_canvas(engine_, canvas);
+        SDL_SetRenderTarget(sdl_->renderer, canvas);
+        ok = SDL_RenderReadPixels(sdl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
+                                  s->pitch) == 0;
+        SDL_SetRenderTarget(sdl_->renderer, nullptr);
+        ok = ok && IMG_SavePNG(s, path.c_str()) == 0;
+    }
     if (!ok)
         log_error("Screenshot " + path + " failed: " + SDL_GetError());
-    SDL_FreeSurface(s);
+    if (s)
+        SDL_FreeSurface(s);
+    if (canvas)
+        SDL_DestroyTexture(canvas);
     return ok;
 }
 

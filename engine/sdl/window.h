@@ -38,10 +38,14 @@ class Window {
     void run(const std::function<bool()>& keep_going = {});
     // One frame of dt seconds (events first).
     bool step(double dt);
-    // Writes the canvas as last drawn to a PNG file; false (and a log line) on failure.
+    // Draws the current tree at the canvas's 1080 x 1920 and writes it to a PNG file; false (and
+    // a log line) on failure.
     bool save_screenshot(const std::string& path);
-    // Draws the current tree into the canvas without running a frame.
+    // Draws and presents the current tree in the window without running a frame.
     void redraw();
+    // Draws the current tree in the window and writes the window's own pixels (the canvas at the
+    // window's resolution, letterboxed) to a PNG file.
+    bool save_window_screenshot(const std::string& path);
 
     TreeRenderer& renderer() { return *tree_; }
 

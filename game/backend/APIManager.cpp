@@ -9,11 +9,16 @@
 #include "game/backend/AuthSession.h"
 #include "game/model/MatchSeams.h"
 #include "game/model/ServerStatics.h"
+#include "game/shell/MessageBox.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
 
 APIManager* APIManager::ins = nullptr;
+
+namespace {
+constexpr long kUnauthorized = 401;
+}  // namespace
 
 void APIManager::on_create() {
     ins = this;
@@ -88,19 +93,22 @@ void APIManager::InitiateCall(Api_Call* call, std::optional<engine::WebForm> for
 void APIManager::ApiCallback(const Api_Call_Params& callParams, const JsonValue& reply) {
     engine::debug_log("API RESPONSE: " + LoggableReply(reply));
     engine::debug_log("___________________");
-    JsonValue message = reply["message"];
-    if (message.IsString() && message.Value().find("Unauthenticated") != std::string::npos) {
+    // A 401 means the token was refused (expired, or the server restarted): sign in once more
+    // and send the request again, once. Whatever the body says is no part of that decision.
+    const long status = callParams.call ? callParams.call->httpStatus : 0;
+    if (status == kUnauthorized && !callParams.repeated && AuthSession::ins().CanSignIn()) {
         engine::debug_log("Refreshing");
-        AuthSession& session = AuthSession::ins();
-        if (!callParams.repeated && session.CanSignIn()) {
-            Api_Call_Params again = callParams;
-            again.call = nullptr;
-            again.repeated = true;
-            RetryAfterSignIn(std::move(again));
-            return;
-        }
+        Api_Call_Params again = callParams;
+        again.call = nullptr;
+        again.repeated = true;
+        RetryAfterSignIn(std::move(again));
+        return;
+    }
+    const JsonValue message = reply["message"];
+    if (message.IsString() && message.Value().find("Unauthenticated") != std::string::npos) {
         // Signed out for good (no hand-off, or the repeat was refused too): the caller's
         // callback does not run, but the indicator must not stay up.
+        engine::debug_log("Refreshing");
         LoadingDone(callParams);
         return;
     }
@@ -120,6 +128,11 @@ void APIManager::RetryAfterSignIn(Api_Call_Params params) {
             engine::log_error("Sign-in again failed; " + std::string(ToString(params.type)) +
                               " is dropped");
             manager->LoadingDone(params);
+            // A refusal for now is said, so that the player knows why nothing came and when to
+            // try again; the request itself is not repeated behind the player's back.
+            if (const auto& refusal = AuthSession::ins().LastRefusal();
+                refusal && MessageBox::Ins())
+                MessageBox::Ins()->Show(refusal->message, MsgType::OKONLY, 0, nullptr);
             return;
         }
         manager->Send(std::move(params));

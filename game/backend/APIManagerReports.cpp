@@ -79,7 +79,7 @@ void APIManager::SetOnlineStatus() {
 }
 
 engine::Routine APIManager::OnlineStatusLoop() {
-    engine::log("SetOnline");
+    engine::debug_log("SetOnline");
     engine::WebRequest request;
     // Shared, because the sign-in may end after this routine was stopped.
     auto signedIn = std::make_shared<bool>(false);

@@ -2,13 +2,13 @@
 #include "game/backend/AllCardData.h"
 
 #include <nlohmann/json.hpp>
+#include "engine/json_record.h"
 #include "engine/log.h"
+#include "game/backend/JsonValue.h"
 
 namespace game {
 
 namespace {
-
-using nlohmann::json;
 
 void LogWrongType(const char* key) {
     engine::log_error(std::string("card list: key \"") + key +
@@ -16,37 +16,37 @@ void LogWrongType(const char* key) {
 }
 
 // Returns whether the key was present with a value of the right type.
-template <typename T>
-bool Read(const json& object, const char* key, T& out) {
+template <typename Json, typename T>
+bool Read(const Json& object, const char* key, T& out) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) {
         return false;
     }
     if constexpr (std::is_same_v<T, std::string>) {
         if (it->is_string()) {
-            out = it->get<std::string>();
+            out = it->template get<std::string>();
         } else {
             LogWrongType(key);
             return false;
         }
     } else if constexpr (std::is_same_v<T, bool>) {
         if (it->is_boolean()) {
-            out = it->get<bool>();
+            out = it->template get<bool>();
         } else {
             LogWrongType(key);
             return false;
         }
     } else if constexpr (std::is_integral_v<T>) {
-        if (it->is_number_integer() && it->get<std::int64_t>() >= INT32_MIN &&
-            it->get<std::int64_t>() <= INT32_MAX) {
-            out = static_cast<T>(it->get<std::int64_t>());
+        if (it->is_number_integer() && it->template get<std::int64_t>() >= INT32_MIN &&
+            it->template get<std::int64_t>() <= INT32_MAX) {
+            out = static_cast<T>(it->template get<std::int64_t>());
         } else {
             LogWrongType(key);
             return false;
         }
     } else {
         if (it->is_number()) {
-            out = it->get<double>();
+            out = it->template get<double>();
         } else {
             LogWrongType(key);
             return false;
@@ -55,15 +55,16 @@ bool Read(const json& object, const char* key, T& out) {
     return true;
 }
 
-template <typename T>
-void ReadOptional(const json& object, const char* key, std::optional<T>& out) {
+template <typename Json, typename T>
+void ReadOptional(const Json& object, const char* key, std::optional<T>& out) {
     T value{};
     if (Read(object, key, value)) {
         out = value;
     }
 }
 
-Card ReadCard(const json& object) {
+template <typename Json>
+Card ReadCard(const Json& object) {
     Card card;
     Read(object, "id", card.id);
     Read(object, "image", card.image);
@@ -81,12 +82,11 @@ Card ReadCard(const json& object) {
     return card;
 }
 
-}  // namespace
-
-AllCardData ReadAllCardData(std::string_view text) {
+// Fills the records from a parsed reply, of either of the library's JSON types.
+template <typename Json>
+AllCardData ReadParsed(const Json& root) {
     AllCardData reply;
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    if (!root.is_object()) {
         engine::log_error("card list: the reply is not a JSON object");
         return reply;
     }
@@ -97,7 +97,8 @@ AllCardData ReadAllCardData(std::string_view text) {
     }
     auto cards = data->find("cards");
     if (cards != data->end() && cards->is_array()) {
-        for (const json& c : *cards) {
+        reply.data.cards.reserve(cards->size());
+        for (const Json& c : *cards) {
             if (c.is_object()) {
                 reply.data.cards.push_back(ReadCard(c));
             }
@@ -113,6 +114,25 @@ AllCardData ReadAllCardData(std::string_view text) {
         reply.data.global_game_setting = g;
     }
     return reply;
+}
+
+}  // namespace
+
+AllCardData ReadAllCardData(std::string_view text) {
+    if (!engine::json::nesting_within(text)) {
+        engine::log_error("card list: the reply nests too deeply to be read");
+        return {};
+    }
+    nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    if (root.is_discarded()) {
+        engine::log_error("card list: the reply is not a JSON object");
+        return {};
+    }
+    return ReadParsed(root);
+}
+
+AllCardData ReadAllCardData(const JsonValue& reply) {
+    return ReadParsed(*static_cast<const nlohmann::ordered_json*>(reply.Node()));
 }
 
 CardData ToCardData(const Card& card) {

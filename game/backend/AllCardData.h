@@ -11,6 +11,8 @@
 
 namespace game {
 
+class JsonValue;
+
 // The global game settings of the reply. A key the reply leaves out stays unset, so that a failed
 // transfer cannot overwrite the match settings with zeros.
 struct GlobalGameSetting {
@@ -50,6 +52,9 @@ struct AllCardData {
 // leave their field empty, and a value of the wrong type reads as empty with a log line. Text that
 // is not JSON gives an empty, failed reply; nothing throws.
 AllCardData ReadAllCardData(std::string_view json);
+// The same from a reply the pipeline has parsed already, without writing it out and reading it
+// again.
+AllCardData ReadAllCardData(const JsonValue& reply);
 
 // A card of the reply as a catalogue card; the pictures carry their addresses until downloaded.
 CardData ToCardData(const Card& card);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 #include "engine/log.h"
 
 #include "game/model/GameSettings.h"
@@ -163,14 +164,28 @@ bool AllCardsManager::OnAllCardDataLoaded(const AllCardData& reply, GameSettings
         engine::log("Failed GetAllCard");
         return false;
     }
+    // One pass with a set of the identifiers seen, held and new alike, so that a list of many
+    // thousand cards costs about as much per card as a short one. The new cards go in front of the
+    // held ones, the last of the reply first, as inserting each at the front would put them.
+    std::unordered_set<std::int32_t> seen;
+    seen.reserve(allCards.size() + reply.data.cards.size());
+    for (const CardPtr& held : allCards) {
+        seen.insert(held->CARD_ID);
+    }
+    std::vector<CardPtr> fresh;
     for (const Card& card : reply.data.cards) {
-        if (GetCardById(card.id)) {
+        if (!seen.insert(card.id).second) {
             continue;
         }
-        allCards.insert(allCards.begin(), std::make_shared<CardData>(ToCardData(card)));
-        logos.insert(logos.begin(), card.logo);
-        cars.insert(cars.begin(), card.image);
+        fresh.push_back(std::make_shared<CardData>(ToCardData(card)));
+        logos.push_back(card.logo);
+        cars.push_back(card.image);
     }
+    std::reverse(fresh.begin(), fresh.end());
+    std::reverse(logos.begin(), logos.end());
+    std::reverse(cars.begin(), cars.end());
+    allCards.insert(allCards.begin(), std::make_move_iterator(fresh.begin()),
+                    std::make_move_iterator(fresh.end()));
     return true;
 }
 

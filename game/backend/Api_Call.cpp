@@ -1,13 +1,19 @@
 // The request object's routine and reply parsing.
 #include "game/backend/Api_Call.h"
 
+#include <chrono>
+#include <future>
+
 #include "engine/log.h"
 #include "game/backend/AuthSession.h"
 
 namespace game {
 
 JsonValue ParseReply(const engine::WebResponse& response) {
-    std::optional<JsonValue> body = JsonValue::Parse(response.body);
+    return ParseReply(response, JsonValue::Parse(response.body));
+}
+
+JsonValue ParseReply(const engine::WebResponse& response, std::optional<JsonValue> body) {
     const bool isObject = body && body->IsObject();
     JsonValue reply = isObject ? std::move(*body) : JsonValue::Object();
     if (!response.body.empty() && !isObject)
@@ -44,7 +50,7 @@ void Api_Call::PostForm(std::string address, const std::optional<engine::WebForm
         return;
     }
     www = web->post_form(url, form ? *form : engine::WebForm{},
-                         {std::string(ToString(callParams.type)), headers()});
+                         {std::string(ToString(callParams.type)), headers()}, transferEnded_);
 }
 
 void Api_Call::Get(std::string address) {
@@ -54,14 +60,16 @@ void Api_Call::Get(std::string address) {
         engine::log_error("No web client: " + url + " was not sent");
         return;
     }
-    www = web->get(url, {std::string(ToString(callParams.type)), headers()});
+    www = web->get(url, {std::string(ToString(callParams.type)), headers()}, transferEnded_);
 }
 
 engine::Routine Api_Call::Initialize(std::optional<engine::WebForm> form, Completion completion) {
     status_text = JsonValue();
+    httpStatus = 0;
     _headers.reset();
     _callback = std::move(completion);
-    Call(form);
+    if (!AdoptPrefetch(form))
+        Call(form);
     // A request that could not even start (no web client) ends as a failed transfer would, on a
     // later frame, so that no callback ever runs inside ApiRequest.
     if (www)
@@ -73,9 +81,83 @@ engine::Routine Api_Call::Initialize(std::optional<engine::WebForm> form, Comple
         failed.outcome = engine::WebOutcome::ConnectionError;
         failed.error = "not sent";
     }
-    status_text = ParseReply(www ? www.response() : failed);
+    const engine::WebResponse& response = www ? www.response() : failed;
+    httpStatus = response.status;
+    std::optional<JsonValue> body;
+    if (response.body.size() >= kParseOffFrameBytes) {
+        // A long reply (a card list of many thousand cards) is parsed on a worker thread while
+        // frames go on. The worker owns its copy of the text, so that it never reads freed memory
+        // when this request is dropped mid-parse; the future then waits for it in its destructor.
+        auto parsing = std::make_shared<std::future<std::optional<JsonValue>>>(std::async(
+            std::launch::async, [text = response.body] { return JsonValue::Parse(text); }));
+        co_await engine::WaitUntil([parsing] {
+            return parsing->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        body = parsing->get();
+    } else {
+        body = JsonValue::Parse(response.body);
+    }
+    status_text = ParseReply(response, std::move(body));
     ResponseCallback();
     Die();
+}
+
+namespace {
+
+struct PrefetchedCall {
+    ApiRequestType type;
+    std::string url;
+    std::vector<engine::WebHeader> headers;
+    std::uint64_t client = 0;
+    std::chrono::steady_clock::time_point sent;
+    engine::WebRequest request;
+};
+
+std::optional<PrefetchedCall>& PrefetchSlot() {
+    static std::optional<PrefetchedCall> slot;
+    return slot;
+}
+
+}  // namespace
+
+void Api_Call::Prefetch(ApiRequestType type, engine::WebCompletion arrived) {
+    engine::WebClient* web = engine::WebClient::current();
+    if (!web)
+        return;
+    std::unique_ptr<Api_Call> call = Make(type);
+    call->callParams.type = type;
+    call->transferEnded_ = std::move(arrived);
+    call->Call(std::nullopt);
+    if (!call->www)
+        return;
+    PrefetchSlot() = PrefetchedCall{type,
+                                    call->url,
+                                    call->headers(),
+                                    web->serial(),
+                                    std::chrono::steady_clock::now(),
+                                    std::move(call->www)};
+}
+
+void Api_Call::DropPrefetch() {
+    PrefetchSlot().reset();
+}
+
+bool Api_Call::AdoptPrefetch(const std::optional<engine::WebForm>& form) {
+    std::optional<PrefetchedCall>& slot = PrefetchSlot();
+    if (!slot || slot->type != callParams.type)
+        return false;
+    engine::WebClient* web = engine::WebClient::current();
+    const bool fits = (!form || form->empty()) && web && web->serial() == slot->client &&
+                      slot->headers == headers() &&
+                      std::chrono::steady_clock::now() - slot->sent <
+                          std::chrono::duration<double>(kPrefetchSeconds);
+    if (fits) {
+        url = std::move(slot->url);
+        www = std::move(slot->request);
+    }
+    // A prefetch that does not fit the first request of its kind is stale: it goes.
+    slot.reset();
+    return fits;
 }
 
 void Api_Call::Die() {

@@ -35,7 +35,7 @@ using ApiReplyCallback = std::function<void(const JsonValue&)>;
 class Api_Call;
 
 // One request as the caller made it; built once and not changed afterwards. repeated marks the
-// one repeat that follows a fresh sign-in after an "Unauthenticated" reply.
+// one repeat that follows a fresh sign-in after a reply with HTTP status 401.
 struct Api_Call_Params {
     Api_Call* call = nullptr;
     ApiReplyCallback callback;
@@ -56,6 +56,9 @@ class Api_Call {
     Completion _callback;
     Api_Call_Params callParams;
     engine::WebRequest www;
+    // The HTTP status of the reply (0 when none arrived), kept beside the parsed reply because a
+    // refused token is told by its 401, not by the words of the body.
+    long httpStatus = 0;
 
     // Hands the reply to the completion, then removes the request object.
     virtual void Die();
@@ -74,12 +77,21 @@ class Api_Call {
     // signed in, the game backend's requests carry "Authorization: Bearer <token>".
     const std::vector<engine::WebHeader>& headers();
 
-    // Whether the request carries the token: every game-backend request does, but the sign-in
-    // itself (which obtains one) and requests to the operator's API never do.
+    // Whether the request carries the token (the kind's row says so).
     virtual bool CarriesToken() const { return true; }
 
     // Makes the request object of a kind.
     static std::unique_ptr<Api_Call> Make(ApiRequestType type);
+
+    // Sends a request of a kind without a form now, ahead of the ApiRequest that will want it
+    // (the card list while the menu scene is still being built), so that its round trip overlaps
+    // the wait. The next request of that kind, within kPrefetchSeconds, with the same headers and
+    // on the same web client, takes this transfer instead of sending its own. One at a time.
+    // arrived, if set, sees the reply as soon as it is in (on the main thread), before any
+    // request takes it.
+    static void Prefetch(ApiRequestType type, engine::WebCompletion arrived = {});
+    static void DropPrefetch();
+    static constexpr double kPrefetchSeconds = 30;
 
   protected:
     // The shared helpers of the kinds: a form post (an absent form posts an empty body) or a GET.
@@ -87,7 +99,11 @@ class Api_Call {
     void Get(std::string address);
 
   private:
+    // Takes the prefetched transfer into www when it fits this request.
+    bool AdoptPrefetch(const std::optional<engine::WebForm>& form);
+
     std::optional<std::vector<engine::WebHeader>> _headers;
+    engine::WebCompletion transferEnded_;  // a prefetch's look at its reply
     bool removed_ = false;
 };
 
@@ -95,6 +111,11 @@ class Api_Call {
 // object gives an empty object), then the transfer's error under "error" (JSON null on success;
 // an error text that is not JSON is kept as a JSON string).
 JsonValue ParseReply(const engine::WebResponse& response);
+// The same with the body parsed already (none when it is not JSON).
+JsonValue ParseReply(const engine::WebResponse& response, std::optional<JsonValue> body);
+
+// Reply bodies at least this long are parsed off the frame.
+inline constexpr std::size_t kParseOffFrameBytes = 512 * 1024;
 
 // The reply as it may be logged: a "token" value is replaced by AuthSession::kRedacted.
 std::string LoggableReply(const JsonValue& reply);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,21 @@ class AuthSession {
     void SignIn(std::function<void(bool)> done);
     bool SigningIn() const { return static_cast<bool>(request_); }
 
+    // A sign-in the server refused for now (HTTP 429: too many attempts): what it said, and after
+    // how many seconds it asks to be tried again.
+    struct Refusal {
+        std::string message;
+        int retryAfterSeconds = 60;
+    };
+    // The refusal of the latest sign-in; none when it was not refused so.
+    const std::optional<Refusal>& LastRefusal() const { return refusal_; }
+    // The bounds a Retry-After is kept within: a reply cannot make the client retry at once in a
+    // loop, nor wait for ever.
+    static constexpr int kMinRetrySeconds = 1;
+    static constexpr int kMaxRetrySeconds = 600;
+    static constexpr const char* kRefusedMessage =
+        "Too many sign-in attempts. Please try again in a minute.";
+
     // Forgets the token (a reply refused it) but keeps the identifier.
     void DropToken() { token_.clear(); }
     // Forgets everything (tests, and a new hand-off).
@@ -43,7 +59,9 @@ class AuthSession {
 
   private:
     void Finish(bool ok);
+    void OnReply(const engine::WebResponse& r);
     std::string employeeId_;
+    std::optional<Refusal> refusal_;
     std::string token_;
     engine::WebRequest request_;
     std::vector<std::function<void(bool)>> waiting_;

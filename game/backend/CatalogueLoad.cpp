@@ -2,6 +2,7 @@
 #include "game/backend/CatalogueLoad.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/engine.h"
@@ -76,14 +77,54 @@ void InstallCatalogueBackend() {
     };
 }
 
+namespace {
+
+// The picture downloads started from a prefetched card list, held until a load has taken them.
+std::shared_ptr<void>& PrefetchedPictures() {
+    static std::shared_ptr<void> held;
+    return held;
+}
+
+}  // namespace
+
 void RemoveCatalogueBackend() {
     AllCardsManager::RequestCardList = nullptr;
+    Api_Call::DropPrefetch();
+    PrefetchedPictures().reset();
+}
+
+void PrefetchCardList() {
+    if (!AllCardsManager::RequestCardList)
+        return;
+    PrefetchedPictures().reset();
+    Api_Call::Prefetch(ApiRequestType::GetAllCard, [](const engine::WebResponse& r) {
+        // The pictures of the cards not yet held start downloading as soon as the list is in,
+        // while the menu is still being built; its picture batches then find them under way. A
+        // long list is left to the load, which reads it off the frame.
+        if (r.outcome != engine::WebOutcome::Success || r.body.size() >= kParseOffFrameBytes)
+            return;
+        AllCardData list = ReadAllCardData(r.body);
+        if (!list.success)
+            return;
+        std::unordered_set<std::int32_t> held;
+        if (AllCardsManager* cards = AllCardsManager::instance)
+            for (const CardPtr& c : cards->allCards)
+                held.insert(c->CARD_ID);
+        std::vector<std::string> addresses;
+        for (const Card& card : list.data.cards) {
+            if (held.contains(card.id))
+                continue;
+            addresses.push_back(card.logo);
+            addresses.push_back(card.image);
+        }
+        PrefetchedPictures() = ExtendedBehavior::PrefetchImages(addresses);
+    });
 }
 
 void OnAllCardReply(AllCardsManager& cards, const JsonValue& reply) {
     static GameSettings fallback;
     GameSettings& settings = GameSettings::ins ? *GameSettings::ins : fallback;
-    if (!cards.OnAllCardDataLoaded(ReadAllCardData(reply.ToString()), settings)) {
+    if (!cards.OnAllCardDataLoaded(ReadAllCardData(reply), settings)) {
         ShowFailure(cards);
         return;
     }
@@ -97,9 +138,11 @@ void OnAllCardReply(AllCardsManager& cards, const JsonValue& reply) {
     ShowPictureProgress(0, total);
     engine::Ref<AllCardsManager> ref(&cards);
     std::vector<std::string> cars = cards.cars;
+    // The car pictures download beside the logos; their batch then finds them under way or in.
+    std::shared_ptr<void> carsUnderWay = ExtendedBehavior::PrefetchImages(cars);
     cards.LoadAllImage(
         cards.logos,
-        [ref, fresh, cars, total, logoCount](std::vector<engine::PictureRef> logos) {
+        [ref, fresh, cars, total, logoCount, carsUnderWay](std::vector<engine::PictureRef> logos) {
             for (std::size_t i = 0; i < logos.size() && i < fresh->size(); ++i)
                 (*fresh)[i]->CARD_LOGO.picture = logos[i];
             AllCardsManager* c = ref.get();
@@ -121,6 +164,7 @@ void OnAllCardReply(AllCardsManager& cards, const JsonValue& reply) {
 }
 
 void FinishCatalogueLoad(AllCardsManager& cards) {
+    PrefetchedPictures().reset();
     cards.AllCardsTab();
     ShowPictureProgress(0, 0);
     cards.OnCardsReady();

@@ -15,6 +15,11 @@ class JsonValue;
 void InstallCatalogueBackend();
 void RemoveCatalogueBackend();
 
+// Sends the card-list request ahead of the menu scene, after the sign-in, when the catalogue loads
+// from the backend; the menu's load then takes its reply. (A guest's launch sends nothing before
+// the menu.)
+void PrefetchCardList();
+
 // The card-list callback (OnAllCardDataLoaded of the reply).
 void OnAllCardReply(AllCardsManager& cards, const JsonValue& reply);
 

@@ -31,16 +31,17 @@ bool ReadText(const toml::table& t, const char* key, std::string& out, std::stri
     return false;
 }
 
-bool ReadSeconds(const toml::table& t, const char* key, long& out, std::string* error) {
+bool ReadPositive(const toml::table& t, const char* key, const char* unit, long& out,
+                  std::string* error) {
     const toml::node* n = t.get(key);
     if (!n)
         return true;
-    if (auto v = n->value<std::int64_t>(); v && *v > 0) {
+    if (auto v = n->value<std::int64_t>(); v && *v > 0 && *v <= (1 << 30)) {
         out = static_cast<long>(*v);
         return true;
     }
     if (error)
-        *error = std::string("[client] ") + key + " must be a whole number of seconds above 0";
+        *error = std::string("[client] ") + key + " must be a whole number of " + unit + " above 0";
     return false;
 }
 
@@ -71,8 +72,10 @@ bool BackendSettings::LoadFromText(const std::string& text, std::string* error) 
            ReadText(*client, "chat_url", chatUrl, error) &&
            ReadText(*client, "chat_app_id", chatAppId, error) &&
            ReadText(*client, "app_version", appVersion, error) &&
-           ReadSeconds(*client, "connect_timeout", connectTimeoutSeconds, error) &&
-           ReadSeconds(*client, "low_speed_time", lowSpeedSeconds, error);
+           ReadPositive(*client, "connect_timeout", "seconds", connectTimeoutSeconds, error) &&
+           ReadPositive(*client, "low_speed_time", "seconds", lowSpeedSeconds, error) &&
+           ReadPositive(*client, "max_reply_kb", "KiB", maxReplyKb, error) &&
+           ReadPositive(*client, "max_picture_kb", "KiB", maxPictureKb, error);
 }
 
 bool BackendSettings::LoadFromFile(const std::string& path, std::string* error) {
@@ -150,6 +153,8 @@ std::unique_ptr<engine::WebClient> StartBackend(engine::Engine& engine, const Ba
     web.connect_timeout_seconds = s.connectTimeoutSeconds;
     web.low_speed_seconds = s.lowSpeedSeconds;
     web.ca_file = s.caFile;
+    web.max_reply_bytes = static_cast<std::size_t>(s.maxReplyKb) * 1024;
+    web.max_picture_bytes = static_cast<std::size_t>(s.maxPictureKb) * 1024;
     RegisterBackendDriverCommands();
     return std::make_unique<engine::WebClient>(engine, web);
 }

@@ -29,7 +29,9 @@ struct BackendSettings {
     std::string chatAppId = "duelvane-chat";
     std::string appVersion = "v1";  // both devices of a match must speak the same
     long connectTimeoutSeconds = 10;
-    long lowSpeedSeconds = 30;  // a transfer that moves nothing this long fails
+    long lowSpeedSeconds = 30;      // a transfer that moves nothing this long fails
+    long maxReplyKb = 16 * 1024;    // the largest JSON reply body kept
+    long maxPictureKb = 32 * 1024;  // the largest picture download kept
 
     // Reads the [client] table of a settings file over these values. A missing file or table
     // keeps them; a wrong type or a bad value gives false with the reason in *error.

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,16 +30,24 @@ class ExtendedBehavior : public engine::Behaviour {
     // the placeholder picture instead, with a line in the error log.
     void LoadImage(std::string url, std::function<void(engine::PictureRef)> callback);
 
-    // Downloads the pictures one after the other and hands back one picture per address, in the
-    // order of the addresses (the placeholder for each that failed), then logs the running totals
-    // of this object. progress, if set, is told after each picture how many of the batch are in.
+    // Downloads the pictures side by side and hands back one picture per address, in the order
+    // of the addresses (the placeholder for each that failed), then logs the running totals of
+    // this object. progress, if set, is told as pictures come in how many of the batch are in.
+    //
+    // Every picture download of the client goes through one table of addresses: an address
+    // already on its way is not asked for again, and one whose picture is still in use somewhere
+    // is handed that same picture, so each address is downloaded and decoded once.
     void LoadAllImage(std::vector<std::string> imagePaths,
                       std::function<void(std::vector<engine::PictureRef>)> callback,
                       std::function<void(int done, int total)> progress = {});
 
+    // Starts the downloads of addresses that a later LoadImage or LoadAllImage will ask for, so
+    // that they are under way in the meantime. They go on while the returned handle is held.
+    static std::shared_ptr<void> PrefetchImages(const std::vector<std::string>& imagePaths);
+
     float totalSize = 0;  // kibibytes downloaded by all batches of this object so far
-    float totalTime = 0;  // milliseconds spent on the downloads of all batches so far
-    std::chrono::system_clock::time_point time1{};  // when the current download of a batch began
+    float totalTime = 0;  // milliseconds spent on the batches of this object so far
+    std::chrono::system_clock::time_point time1{};  // when the current batch began
 
   private:
     engine::Routine LoadImageRoutine(std::string url,

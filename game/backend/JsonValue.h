@@ -1,5 +1,9 @@
 // JsonValue: a parsed JSON tree with look-up by key, the form in which backend replies reach
 // their callers. The JSON library stays inside JsonValue.cpp.
+//
+// A value is a view into a shared, immutable tree: copying one and reading a member never copy
+// the subtree below it, so how large or deep a reply is costs nothing per look-up. Set gives the
+// value a tree of its own first when it shares one.
 #pragma once
 
 #include <memory>
@@ -18,7 +22,12 @@ class JsonValue {
     JsonValue(JsonValue&&) noexcept;
     JsonValue& operator=(JsonValue&&) noexcept;
 
-    // Parses text; text that is not JSON gives none.
+    // The value as the JSON library's node (a const nlohmann::ordered_json*), for the readers of
+    // backend/ that fill records straight from a reply; valid while this value lives.
+    const void* Node() const;
+
+    // Parses text; text that is not JSON, or nests deeper than engine::json::kMaxDepth, gives
+    // none.
     static std::optional<JsonValue> Parse(std::string_view text);
     static JsonValue Object();
     static JsonValue String(std::string_view text);
@@ -41,8 +50,9 @@ class JsonValue {
     std::string ToString() const;
 
   private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    struct Tree;
+    std::shared_ptr<const Tree> tree_;  // none for a null that belongs to no tree
+    const void* node_ = nullptr;        // inside tree_; nullptr reads as JSON null
 };
 
 }  // namespace game

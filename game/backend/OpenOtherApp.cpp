@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/store.h"
 #include "game/backend/AuthSession.h"
+#include "game/backend/CatalogueLoad.h"
 #include "game/backend/LaunchData.h"
 #include "game/backend/UserRecords.h"
 #include "game/model/ServerStatics.h"
@@ -104,13 +105,21 @@ void OpenOtherApp::GetEmployeeDetail(const std::string& id) {
     std::string url = ServerStatics::SERVER_QUORVEL_API_BASE_URL +
                       ServerStatics::GET_EMPLOYEE_DETAIL + engine::percent_encode(id);
     engine::Ref<OpenOtherApp> self(this);
-    lookUp_ = web->get(url, {"GetEmployeeDetail", {}}, [self, id](const engine::WebResponse& r) {
+    lookUp_ = web->get(url, {"GetEmployeeDetail", {}}, [self](const engine::WebResponse& r) {
         if (OpenOtherApp* me = self.get())
-            me->OnEmployeeDetail(id, r);
+            me->OnEmployeeDetail(r);
     });
+    // The game backend's sign-in needs only the identifier, so it goes out beside the look-up
+    // rather than one round trip later; the menu opens once both are in. A look-up that fails
+    // or finds nobody drops the sign-in with its token.
+    lookedUp_ = false;
+    signedIn_.reset();
+    AuthSession::ins().Reset();
+    AuthSession::ins().SetEmployeeId(id);
+    SignIn();
 }
 
-void OpenOtherApp::OnEmployeeDetail(const std::string& id, const engine::WebResponse& r) {
+void OpenOtherApp::OnEmployeeDetail(const engine::WebResponse& r) {
     std::string url = lookUp_.url();
     std::string pageName = url.substr(url.rfind('/') + 1);
     if (r.outcome == engine::WebOutcome::ProtocolError) {
@@ -123,7 +132,7 @@ void OpenOtherApp::OnEmployeeDetail(const std::string& id, const engine::WebResp
         ShowProblem(kLookUpFailed);
         return;
     }
-    engine::log(pageName + ":\nReceived: " + r.body);
+    engine::debug_log(pageName + ":\nReceived: " + r.body);
     UserDetail detail;
     if (!engine::json::read(r.body, detail)) {
         engine::log_error(pageName + ": Error: the reply is not a JSON object");
@@ -131,6 +140,7 @@ void OpenOtherApp::OnEmployeeDetail(const std::string& id, const engine::WebResp
         return;
     }
     if (detail.data.emp_code.empty()) {
+        AuthSession::ins().Reset();
         if (appText)
             appText->set_text(kUserNotFound);
         if (guestButton)
@@ -141,18 +151,48 @@ void OpenOtherApp::OnEmployeeDetail(const std::string& id, const engine::WebResp
         appText->set_text(kLoginSuccess);
     engine::store().set_text(ServerStatics::USER_DATA, engine::json::write(detail.data));
     engine::store().set_int(ServerStatics::GUEST, 0);
-    // The game backend's sign-in follows; the menu opens whether or not it succeeds (without a
-    // token the public screens still work and the pipeline signs in again when asked).
-    AuthSession::ins().Reset();
-    AuthSession::ins().SetEmployeeId(id);
+    lookedUp_ = true;
+    Proceed();
+}
+
+void OpenOtherApp::SignIn() {
     engine::Ref<OpenOtherApp> self(this);
-    AuthSession::ins().SignIn([self](bool) {
-        if (OpenOtherApp* me = self.get())
-            me->OpenMenu();
+    AuthSession::ins().SignIn([self](bool ok) {
+        if (OpenOtherApp* me = self.get()) {
+            me->signedIn_ = ok;
+            me->Proceed();
+        }
+    });
+}
+
+void OpenOtherApp::Proceed() {
+    if (!lookedUp_ || !signedIn_)
+        return;
+    // The menu opens whether or not the sign-in succeeded (without a token the public screens
+    // still work and the pipeline signs in again when asked), except when the server refuses for
+    // now: then the screen says so and tries again when asked to, rather than opening a menu that
+    // looks signed in but is not.
+    const auto& refusal = AuthSession::ins().LastRefusal();
+    if (*signedIn_ || !refusal) {
+        PrefetchCardList();
+        OpenMenu();
+        return;
+    }
+    if (appText)
+        appText->set_text(refusal->message);
+    engine::Ref<OpenOtherApp> self(this);
+    call_after(static_cast<float>(refusal->retryAfterSeconds), [self] {
+        if (OpenOtherApp* again = self.get()) {
+            if (again->appText)
+                again->appText->set_text(kSigningIn);
+            again->signedIn_.reset();
+            again->SignIn();
+        }
     });
 }
 
 void OpenOtherApp::ShowProblem(const std::string& message) {
+    AuthSession::ins().Reset();
     if (appText)
         appText->set_text(message);
     if (guestButton)

@@ -2,6 +2,7 @@
 // operator's API and the sign-in on the game backend, then the menu scene.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/object.h"
@@ -30,6 +31,7 @@ class OpenOtherApp : public engine::Behaviour {
     static constexpr const char* kNoIdentifier =
         "The launch link carries no employee identifier. Please open the game from the Quorvel "
         "app again, or play as a guest.";
+    static constexpr const char* kSigningIn = "Signing in...";
     static constexpr const char* kLookUpFailed =
         "Sign-in is not available right now. Please try again later, or play as a guest.";
 
@@ -39,11 +41,16 @@ class OpenOtherApp : public engine::Behaviour {
   private:
     void ReadHandOff();
     void GetEmployeeDetail(const std::string& id);
-    void OnEmployeeDetail(const std::string& id, const engine::WebResponse& response);
+    void OnEmployeeDetail(const engine::WebResponse& response);
+    void SignIn();
+    // Opens the menu once the look-up and the sign-in are both in.
+    void Proceed();
     void ShowProblem(const std::string& message);
     void OpenMenu();
 
     engine::WebRequest lookUp_;
+    bool lookedUp_ = false;
+    std::optional<bool> signedIn_;  // none while the sign-in is under way
 };
 
 // The employee identifier of an iOS launch URL: the second piece after "?", then the second

@@ -1,84 +1,67 @@
-// The addresses of the request kinds, from ServerStatics.
+// The table of request kinds and the request object that sends a row of it.
 #include "game/backend/RequestKinds.h"
+
+#include <array>
 
 #include "game/model/ServerStatics.h"
 
 namespace game {
 
-void GetAllCard::Call(const std::optional<engine::WebForm>&) {
-    PostForm(ServerStatics::SERVER_API_BASE_URL + ServerStatics::CARD_LIST, std::nullopt);
-}
-void GetLeaderboard::Call(const std::optional<engine::WebForm>& form) {
-    PostForm(ServerStatics::SERVER_API_BASE_URL + ServerStatics::LEADERBOARD, form);
-}
-void GetLeagueData::Call(const std::optional<engine::WebForm>& form) {
-    PostForm(ServerStatics::SERVER_API_BASE_URL + ServerStatics::LEAGUE, form);
-}
-void GetArchiveData::Call(const std::optional<engine::WebForm>& form) {
-    PostForm(ServerStatics::SERVER_API_BASE_URL + ServerStatics::ARCHIVE, form);
-}
-void GetOnlinePlayer::Call(const std::optional<engine::WebForm>& form) {
-    PostForm(ServerStatics::SERVER_API_BASE_URL + ServerStatics::GET_ONLINE_PLAYERS, form);
-}
-void GetBrandList::Call(const std::optional<engine::WebForm>&) {
-    Get(ServerStatics::SERVER_QUORVEL_API_BASE_URL + ServerStatics::GET_BRAND_LIST);
-}
-void MatchStart::Call(const std::optional<engine::WebForm>& form) {
-    PostForm(ServerStatics::SERVER_API_BASE_URL + ServerStatics::MATCH_START, form);
-}
-void MatchWin::Call(const std::optional<engine::WebForm>& form) {
-    PostForm(ServerStatics::SERVER_API_BASE_URL + ServerStatics::MATCH_WIN, form);
-}
-void Login::Call(const std::optional<engine::WebForm>& form) {
-    PostForm(ServerStatics::SERVER_API_BASE_URL + ServerStatics::USER_LOGIN, form);
+namespace {
+
+using M = RequestKind::Method;
+using S = RequestKind::Service;
+using T = ApiRequestType;
+using SS = ServerStatics;
+
+// The brand list is the only GET and the only request to the operator's API, so it never carries
+// the game backend's token; the sign-in obtains the token and so cannot carry one.
+const std::array<RequestKind, 9> kKinds{{
+    {T::GetAllCard, "GetAllCard", M::PostForm, S::GameBackend, &SS::CARD_LIST, true, false},
+    {T::GetLeaderboard, "GetLeaderboard", M::PostForm, S::GameBackend, &SS::LEADERBOARD, true,
+     true},
+    {T::GetLeagueData, "GetLeagueData", M::PostForm, S::GameBackend, &SS::LEAGUE, true, true},
+    {T::GetArchiveData, "GetArchiveData", M::PostForm, S::GameBackend, &SS::ARCHIVE, true, true},
+    {T::GetOnlinePlayer, "GetOnlinePlayer", M::PostForm, S::GameBackend, &SS::GET_ONLINE_PLAYERS,
+     true, true},
+    {T::GetBrandList, "GetBrandList", M::Get, S::Operator, &SS::GET_BRAND_LIST, false, false},
+    {T::MatchStart, "MatchStart", M::PostForm, S::GameBackend, &SS::MATCH_START, true, true},
+    {T::MatchWin, "MatchWin", M::PostForm, S::GameBackend, &SS::MATCH_WIN, true, true},
+    {T::Login, "Login", M::PostForm, S::GameBackend, &SS::USER_LOGIN, false, true},
+}};
+
+}  // namespace
+
+std::string RequestKind::Address() const {
+    const std::string& base = service == Service::Operator
+                                  ? ServerStatics::SERVER_QUORVEL_API_BASE_URL
+                                  : ServerStatics::SERVER_API_BASE_URL;
+    return base + *path;
 }
 
-std::unique_ptr<Api_Call> Api_Call::Make(ApiRequestType type) {
-    switch (type) {
-        case ApiRequestType::GetAllCard:
-            return std::make_unique<GetAllCard>();
-        case ApiRequestType::GetLeaderboard:
-            return std::make_unique<GetLeaderboard>();
-        case ApiRequestType::GetLeagueData:
-            return std::make_unique<GetLeagueData>();
-        case ApiRequestType::GetArchiveData:
-            return std::make_unique<GetArchiveData>();
-        case ApiRequestType::GetOnlinePlayer:
-            return std::make_unique<GetOnlinePlayer>();
-        case ApiRequestType::GetBrandList:
-            return std::make_unique<GetBrandList>();
-        case ApiRequestType::MatchStart:
-            return std::make_unique<MatchStart>();
-        case ApiRequestType::MatchWin:
-            return std::make_unique<MatchWin>();
-        case ApiRequestType::Login:
-            return std::make_unique<Login>();
-    }
-    return nullptr;
+std::span<const RequestKind> RequestKinds() {
+    return kKinds;
+}
+
+const RequestKind& KindOf(ApiRequestType type) {
+    // The table is in the order of the enumeration; a test checks that it stays so.
+    return kKinds.at(static_cast<std::size_t>(type));
 }
 
 std::string_view ToString(ApiRequestType type) {
-    switch (type) {
-        case ApiRequestType::GetAllCard:
-            return "GetAllCard";
-        case ApiRequestType::GetLeaderboard:
-            return "GetLeaderboard";
-        case ApiRequestType::GetLeagueData:
-            return "GetLeagueData";
-        case ApiRequestType::GetArchiveData:
-            return "GetArchiveData";
-        case ApiRequestType::GetOnlinePlayer:
-            return "GetOnlinePlayer";
-        case ApiRequestType::GetBrandList:
-            return "GetBrandList";
-        case ApiRequestType::MatchStart:
-            return "MatchStart";
-        case ApiRequestType::MatchWin:
-            return "MatchWin";
-        case ApiRequestType::Login:
-            return "Login";
-    }
-    return "?";
+    const auto i = static_cast<std::size_t>(type);
+    return i < kKinds.size() ? kKinds[i].name : "?";
+}
+
+void KindCall::Call(const std::optional<engine::WebForm>& form) {
+    if (kind_.method == RequestKind::Method::Get)
+        Get(kind_.Address());
+    else
+        PostForm(kind_.Address(), kind_.sendsForm ? form : std::nullopt);
+}
+
+std::unique_ptr<Api_Call> Api_Call::Make(ApiRequestType type) {
+    return std::make_unique<KindCall>(KindOf(type));
 }
 
 }  // namespace game

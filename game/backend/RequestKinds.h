@@ -1,64 +1,47 @@
-// The request kinds of the backend pipeline. They differ only in the address their Call builds
-// and in the method; nothing is done in their ResponseCallback and EndCallback.
+// The request kinds of the backend pipeline as one table: each kind's method, service, path and
+// whether it carries the token. Every kind runs through the one request object that reads its row.
 #pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "game/backend/Api_Call.h"
 
 namespace game {
 
-class QuietCall : public Api_Call {
-  public:
-    void ResponseCallback() override {}
-    void EndCallback() override {}
+struct RequestKind {
+    enum class Method { Get, PostForm };
+    enum class Service { GameBackend, Operator };
+
+    ApiRequestType type;
+    std::string_view name;  // the kind's name in the log and the journal
+    Method method;
+    Service service;
+    const std::string* path;  // a path of ServerStatics, appended to the service's base
+    bool token;               // carries "Authorization: Bearer <token>" while signed in
+    bool sendsForm;           // false: the body is empty whatever form the caller hands over
+
+    // The service's base followed by the path, as it stands now (the bases are settings).
+    std::string Address() const;
 };
 
-// Form post with no form (an empty body) to the card list.
-class GetAllCard : public QuietCall {
+// Every kind, in the order of ApiRequestType.
+std::span<const RequestKind> RequestKinds();
+const RequestKind& KindOf(ApiRequestType type);
+
+// The one request object: its Call sends the transfer its kind's row describes, and its
+// ResponseCallback and EndCallback do nothing.
+class KindCall : public Api_Call {
   public:
+    explicit KindCall(const RequestKind& kind) : kind_(kind) {}
     void Call(const std::optional<engine::WebForm>& form) override;
-};
-// Form post: "leader_board_type".
-class GetLeaderboard : public QuietCall {
-  public:
-    void Call(const std::optional<engine::WebForm>& form) override;
-};
-// Form post: "user_id".
-class GetLeagueData : public QuietCall {
-  public:
-    void Call(const std::optional<engine::WebForm>& form) override;
-};
-// Form post of a form without fields.
-class GetArchiveData : public QuietCall {
-  public:
-    void Call(const std::optional<engine::WebForm>& form) override;
-};
-// Form post: "user_id", "online_player_type", then "brand_name" or "uno_id".
-class GetOnlinePlayer : public QuietCall {
-  public:
-    void Call(const std::optional<engine::WebForm>& form) override;
-};
-// GET of the operator's brand list: the only GET of the pipeline and its only request to the
-// operator's API, so it never carries the game backend's token.
-class GetBrandList : public QuietCall {
-  public:
-    void Call(const std::optional<engine::WebForm>& form) override;
-    bool CarriesToken() const override { return false; }
-};
-// Form post: "leader_board_type", "user_id".
-class MatchStart : public QuietCall {
-  public:
-    void Call(const std::optional<engine::WebForm>& form) override;
-};
-// Form post: "leader_board_type", "user_id", "score", "score".
-class MatchWin : public QuietCall {
-  public:
-    void Call(const std::optional<engine::WebForm>& form) override;
-};
-// Form post: "employee_id". Its reply (LoginData) carries the token.
-class Login : public QuietCall {
-  public:
-    void Call(const std::optional<engine::WebForm>& form) override;
-    bool CarriesToken() const override { return false; }
+    void ResponseCallback() override {}
+    void EndCallback() override {}
+    bool CarriesToken() const override { return kind_.token; }
+
+  private:
+    const RequestKind& kind_;
 };
 
 }  // namespace game

@@ -59,7 +59,7 @@ std::string CleanName(const std::string& screenName) {
 void UserProfileManager::on_create() {
     ins = this;
     std::string stored = engine::store().get_text(ServerStatics::USER_DATA);
-    engine::log("User detail -- " + stored);
+    engine::debug_log("User detail -- " + stored);
     userDetail.reset();
     LogData record;
     if (!stored.empty() && engine::json::read(stored, record))
@@ -103,7 +103,7 @@ std::string UserProfileManager::GetUserName() const {
     if ((GuestManager::ins && GuestManager::ins->guestLogin) || !userDetail)
         return "Player";
     std::string cleaned = CleanName(userDetail->user_profile.screen_name);
-    engine::log(cleaned);
+    engine::debug_log(cleaned);
     std::vector<std::string> words = Words(cleaned);
     std::string first, second;
     if (words.size() >= 3) {

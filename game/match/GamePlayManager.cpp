@@ -642,14 +642,14 @@ void GamePlayManager::SwitchTurn() {
         return;
     }
     engine::debug_log("SwitchTurn");
-    engine::log(std::string("old isMyturn=") + (isMyTurn ? "True" : "False"));
+    engine::debug_log(std::string("old isMyturn=") + (isMyTurn ? "True" : "False"));
     isMyTurn = !isMyTurn;
     SetTurn(isMyTurn);
     if (isMultiplayer()) {
         if (MatchSeams::messenger) {
             MatchSeams::messenger->Send_SetTurn(!isMyTurn);
         }
-        engine::log(std::string("old isMyturn=") + (isMyTurn ? "True" : "False"));
+        engine::debug_log(std::string("old isMyturn=") + (isMyTurn ? "True" : "False"));
     }
 }
 

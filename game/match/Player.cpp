@@ -361,7 +361,7 @@ void Player::ShowTopCard(float speed) {
 }
 
 void Player::LossCard(std::function<void(CardDataElement*)> lossCard) {
-    engine::log("LossCard");
+    engine::debug_log("LossCard");
     CardDataElement* card = GetTopCard();
     if (!card) {
         return;

@@ -38,14 +38,18 @@ void WinLoseDisplay::on_enable() {
     if (playAgainBtn) {
         playAgainBtn->object().set_active(gm && !gm->isMultiplayer());
     }
-    auto finalText = [](Player* p) {
-        return p ? p->playerNameValue + "\n" + std::to_string(p->playerCardLeft) + " cards" : "";
+    auto finalText = [](Player* p, bool countOnly) {
+        if (!p)
+            return std::string();
+        const std::string count = std::to_string(p->playerCardLeft);
+        return countOnly ? count : p->playerNameValue + "\n" + count + " cards";
     };
     if (gm && myFinalText) {
-        myFinalText->set_text(finalText(gm->myPlayer.get()));
+        myFinalText->set_text(finalText(gm->myPlayer.get(), static_cast<bool>(myNameText)));
     }
     if (gm && opponentFinalText) {
-        opponentFinalText->set_text(finalText(gm->opponentPlayer.get()));
+        opponentFinalText->set_text(
+            finalText(gm->opponentPlayer.get(), static_cast<bool>(opponentNameText)));
     }
     // The winner's count stands out in the win colour; a draw leaves both as they are.
     if (myFinalText) {

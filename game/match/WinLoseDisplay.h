@@ -23,6 +23,9 @@ class WinLoseDisplay : public engine::Behaviour {
     // The final counts beside the panels: each side's name and count.
     engine::Ref<engine::Text> myFinalText;
     engine::Ref<engine::Text> opponentFinalText;
+    // With these the names stand apart and the final texts hold the counts alone (may be absent).
+    engine::Ref<engine::Text> myNameText;
+    engine::Ref<engine::Text> opponentNameText;
     // The user's share of all the cards left, as a horizontal fill (may be absent).
     engine::Ref<engine::Image> shareBar;
     engine::Color finalTextColor = engine::Color::white();

@@ -9,6 +9,7 @@
 #include "game/backend/GuestManager.h"
 #include "game/backend/UserProfileManager.h"
 #include "game/scenes/MatchTable.h"
+#include "game/shell/LookKit.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
@@ -44,53 +45,108 @@ engine::Object* Find(engine::Object* parent, const char* name) {
     return nullptr;
 }
 
+// The profile card's look: the photo once it has arrived, else the initials on the teal disc; a
+// guest (no name filled in) sees what guest mode means instead of empty lines.
+struct ProfileLook : engine::Behaviour {
+    engine::Ref<engine::Image> photo;
+    engine::Ref<engine::Text> initials, name, guestNote;
+    std::string shownName_ = "\x01";
+    bool shownPhoto_ = false;
+    void on_update() override {
+        engine::Image* p = photo.get();
+        const bool hasPhoto = p && p->picture;
+        const std::string full = name ? name->text() : std::string();
+        if (hasPhoto == shownPhoto_ && full == shownName_)
+            return;
+        shownPhoto_ = hasPhoto;
+        shownName_ = full;
+        if (p)
+            p->color.a = hasPhoto ? 1.0f : 0.0f;
+        if (engine::Text* t = initials.get()) {
+            std::string letters = full.empty() ? "G" : std::string(1, full.front());
+            if (std::size_t last = full.rfind(' ');
+                last != std::string::npos && last + 1 < full.size())
+                letters.push_back(full[last + 1]);
+            t->set_text(letters);
+            t->object().set_active(!hasPhoto);
+        }
+        if (engine::Text* g = guestNote.get())
+            g->object().set_active(full.empty());
+    }
+};
+
 void BuildProfile(engine::Object* profile, UserProfileManager& pm) {
     engine::Object* card = Child(profile, "ProfileCard");
-    PlaceTopLeft(card, 48, 240, 984, 760);
+    PlaceTopLeft(card, 48, 200, 984, 800);
     auto* panel = card->add<engine::Image>();
     panel->color = look::Surface();
     panel->corner_radius = 24;
+    // The initials disc stands under the photo; the photo covers it once it has arrived.
+    engine::Object* disc = Child(card, "Avatar");
+    PlaceTopLeft(disc, 372, 56, 240, 240);
+    auto* discImage = disc->add<engine::Image>();
+    discImage->color = look::Teal();
+    discImage->corner_radius = 120;
+    engine::Text* letters = Label(disc, "Initials", 0, 96, true, look::Ink());
+    Stretch(&letters->object());
+    letters->align = engine::TextAlign::Center;
     engine::Object* photo = Child(card, "ProfileImage");
-    PlaceTopLeft(photo, 372, 48, 240, 240);
+    PlaceTopLeft(photo, 372, 56, 240, 240);
     auto* image = photo->add<engine::Image>();
     image->corner_radius = 120;
-    image->color = engine::Color::white();
+    image->color = engine::Color{1, 1, 1, 0};
     image->preserve_aspect = true;
     pm.profileImage = image;
-    pm.userName = Label(card, "UserName", 330, 44, true);
-    pm.emp_code = Label(card, "EmpCode", 440, 34, false, look::TextSecondary());
-    pm.organisation = Label(card, "Organisation", 530, 34, false);
-    pm.jobRole = Label(card, "JobRole", 620, 34, false, look::TextSecondary());
+    pm.userName = Label(card, "UserName", 336, 48, true);
+    pm.emp_code = Label(card, "EmpCode", 436, 34, false, look::TextSecondary());
+    pm.organisation = Label(card, "Organisation", 536, 34, false);
+    pm.jobRole = Label(card, "JobRole", 626, 34, false, look::TextSecondary());
+    // Every line is centred on the card.
+    for (engine::Text* t :
+         {pm.userName.get(), pm.emp_code.get(), pm.organisation.get(), pm.jobRole.get()}) {
+        engine::RectTransform& r = t->object().rect();
+        PlaceTopLeft(&t->object(), 24, -r.anchored_position.y - r.size_delta.y / 2, 936,
+                     r.size_delta.y);
+        t->align = engine::TextAlign::Center;
+    }
+    engine::Text* note = Label(card, "GuestNote", 336, 34, false, look::TextSecondary());
+    PlaceTopLeft(&note->object(), 60, 336, 864, 300);
+    note->set_text(
+        "<b>Playing as a guest</b>\nSolo duels against the computer are open to you. "
+        "Open the game from your dealership app to sign in, see your profile and duel "
+        "colleagues online.");
+    note->wrap = true;
+    note->align = engine::TextAlign::Top;
+    note->object().set_active(false);
+    card->add_with<ProfileLook>([&](ProfileLook& l) {
+        l.photo = image;
+        l.initials = letters;
+        l.name = pm.userName;
+        l.guestNote = note;
+    });
 }
 
 void BuildGuestPrompt(engine::Object* prompt, GuestManager& gm) {
     auto* dim = prompt->add<engine::Image>();
-    dim->color = engine::Color{0, 0, 0, 0.6f};
+    dim->color = kit::Hex("#060D18", 0.78f);
     engine::Object* panel = Child(prompt, "Panel");
-    PlaceTopLeft(panel, 72, 620, 936, 640);
-    auto* bg = panel->add<engine::Image>();
-    bg->color = look::Surface();
-    bg->corner_radius = 24;
+    PlaceTopLeft(panel, 72, 640, 936, 640);
+    kit::Panel(panel, look::Surface(), 32);
+    kit::SoftShadow(panel, 48, 18, 0.5f);
     gm.msgText = Label(panel, "MsgText", 72, 40, false);
     gm.msgText->wrap = true;
     PlaceTopLeft(&gm.msgText->object(), 48, 72, 840, 300);
-    engine::Object* button = Child(panel, "GuestLoginButton");
-    PlaceTopLeft(button, 168, 420, 600, 140);
-    auto* face = button->add<engine::Image>();
-    face->color = look::Teal();
-    face->corner_radius = 28;
+    gm.msgText->align = engine::TextAlign::Top;
+    gm.msgText->color = look::TextSecondary();
+    kit::Label(panel, "Title", "Guest mode", 52, true, engine::Color::white(),
+               engine::TextAlign::Center, 0, 48, 936, 70);
+    PlaceTopLeft(&gm.msgText->object(), 60, 150, 816, 260);
     engine::Ref<GuestManager> ref(&gm);
-    button->add<engine::Button>()->on_click.add([ref] {
-        if (GuestManager* g = ref.get())
-            g->GuestLogin();
-    });
-    engine::Object* caption = Child(button, "Label");
-    Stretch(caption);
-    auto* t = caption->add<engine::Text>();
-    t->set_text("Play as guest");
-    t->font_size = 40;
-    t->bold = true;
-    t->color = look::Ink();  // navy on the teal of a primary action
+    kit::Button(panel, "GuestLoginButton", "Play as guest", true, 60, 456, 816, 136)
+        ->on_click.add([ref] {
+            if (GuestManager* g = ref.get())
+                g->GuestLogin();
+        });
 }
 
 void BuildGallery(engine::Object* canvas, UIManager& ui) {

@@ -1,50 +1,62 @@
-// The launch scene: Canvas/Title, Canvas/AppText (OpenOtherApp's status line) and
-// Canvas/GuestButton, with OpenOtherApp on Canvas/Launch.
+// The launch scene: a centred panel (Canvas/Panel) on the navy canvas, and over it Canvas/Title,
+// Canvas/AppText (OpenOtherApp's status line) and Canvas/GuestButton, with OpenOtherApp on
+// Canvas/Launch.
 #include "game/scenes/LaunchScene.h"
 
+#include "engine/decor.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "game/backend/OpenOtherApp.h"
 #include "game/scenes/MatchTable.h"
 #include "game/scenes/MenuScene.h"
 #include "game/scenes/SplashOverlay.h"
+#include "game/shell/LookKit.h"
 
 namespace game {
 
 namespace {
 
-engine::Text* Line(engine::Object* parent, const char* name, const char* text, float top,
-                   float size, bool bold) {
-    engine::Object* o = engine::Engine::current().create(name, parent);
-    PlaceTopLeft(o, 72, top, 936, size * 4);
-    auto* t = o->add<engine::Text>();
-    t->set_text(text);
-    t->font_size = size;
-    t->bold = bold;
-    t->wrap = true;
-    return t;
-}
+constexpr float kPanelLeft = 72;
+constexpr float kPanelWidth = 936;
+constexpr float kPanelHeight = 720;
+constexpr float kPanelTop = (1920 - kPanelHeight) / 2;
 
 void BuildLaunchScene(engine::Engine& e) {
     // The menu is where every path of the launch screen ends.
     RegisterMenuScene();
     engine::Object* canvas = e.create("Canvas");
-    canvas->add<engine::Image>()->color = look::Navy();
-    Line(canvas, "Title", "Duelvane", 640, 64, true)->color = look::Teal();
-    engine::Text* status = Line(canvas, "AppText", "Signing in\u2026", 860, 34, false);
+    // The canvas fills the screen, so the panel's top-left placement is measured from the
+    // screen's corner and the panel stays centred on every screen.
+    Stretch(canvas);
+    canvas->add<engine::Image>()->color = engine::Color::white();
+    kit::Gradient(canvas, kit::Hex("#16304F"), kit::Hex("#0A1322"));
 
-    engine::Object* guest = e.create("GuestButton", canvas);
-    PlaceTopLeft(guest, 240, 1260, 600, 140);
-    auto* face = guest->add<engine::Image>();
-    face->color = look::Surface();
-    face->corner_radius = 28;
-    auto* button = guest->add<engine::Button>();
-    engine::Object* caption = e.create("Label", guest);
-    Stretch(caption);
-    auto* t = caption->add<engine::Text>();
-    t->set_text("Play as guest");
-    t->font_size = 40;
-    t->bold = true;
+    engine::Object* panel =
+        kit::At(canvas, "Panel", kPanelLeft, kPanelTop, kPanelWidth, kPanelHeight);
+    kit::Panel(panel, kit::Hex("#182A44"), 32);
+    kit::SoftShadow(panel, 48, 18, 0.5f);
+    panel->add_with<engine::Outline>([](engine::Outline& l) {
+        l.color = engine::Color{1, 1, 1, 0.08f};
+        l.width = 2;
+    });
+    // The brand mark over the title, as the home screen's hero draws it.
+    engine::Object* mark = kit::At(panel, "Mark", kPanelWidth / 2 - 48, 56, 84, 96);
+    kit::Panel(mark, kit::Hex("#FFC04C"), 16);
+    engine::Object* front = kit::At(mark, "Front", 18, 6, 84, 96);
+    kit::Panel(front, look::Teal(), 16);
+    // The texts and the button are the canvas's own children (their paths are the launch screen's
+    // interface), placed over the panel.
+    kit::Label(canvas, "Title", "Duelvane", 64, true, engine::Color::white(),
+               engine::TextAlign::Center, kPanelLeft + 48, kPanelTop + 176, kPanelWidth - 96, 88);
+    engine::Text* status = kit::Label(canvas, "AppText", "Signing in\u2026", 34, false,
+                                      look::TextSecondary(), engine::TextAlign::Top,
+                                      kPanelLeft + 60, kPanelTop + 290, kPanelWidth - 120, 220);
+    status->wrap = true;
+
+    engine::Button* button =
+        kit::Button(canvas, "GuestButton", "Play as guest", true, kPanelLeft + 48,
+                    kPanelTop + kPanelHeight - 48 - 136, kPanelWidth - 96, 136);
+    engine::Object* guest = &button->object();
     guest->set_active(false);
 
     engine::Object* launch = e.create("Launch", canvas);

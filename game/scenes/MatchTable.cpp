@@ -5,6 +5,7 @@
 
 #include "engine/decor.h"
 #include "engine/engine.h"
+#include "engine/tween.h"
 #include "engine/ui.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/CardField.h"
@@ -14,6 +15,8 @@
 #include "game/match/WaitingPlayer.h"
 #include "game/match/WinLoseDisplay.h"
 #include "game/model/CardData.h"
+#include "game/scenes/TableLook.h"
+#include "game/shell/Icons.h"
 #include "game/shell/LookKit.h"
 #include "game/shell/MessageBox.h"
 #include "game/shell/Palette.h"
@@ -108,17 +111,41 @@ void BuildPlate(engine::Object* parent, const std::string& name, Player& player,
     engine::Object* face = Node(plate, "Plate");
     Stretch(face);
     AddImage(face, look::Plate(), 48);
+    kit::SoftShadow(face, 24, 8, 0.3f);
+    // The avatar: the side's initials on teal, or the computer's robot on navy.
     engine::Object* avatar = Node(plate, "Avatar");
     PlaceTopLeft(avatar, 12, 12, 72, 72);
     AddImage(avatar, computer ? look::Ink() : look::Teal(), 36);
-    player.playerName = TextNode(plate, "PlayerName", computer ? "Computer" : "Player", kBody, true,
-                                 engine::TextAlign::Left, engine::Color::black(), 102, 0, 206, 96)
-                            ->get<engine::Text>();
+    engine::Text* initials = TextNode(avatar, "Initials", "", kCaption + 2, true,
+                                      engine::TextAlign::Center, look::Ink(), 0, 0, 72, 72)
+                                 ->get<engine::Text>();
+    engine::Object* robot = &AddIcon(avatar, "robot", look::Teal(), 14, 14, 44, "Robot")->object();
+    robot->set_active(computer);
+    initials->object().set_active(!computer);
+    // The side's own name text (tinted by the turn) stays out of sight; the plate shows the
+    // short name in bold near-black instead.
+    engine::Object* nameHolder = Node(plate, "NameSource");
+    nameHolder->set_active(false);
+    player.playerName =
+        TextNode(nameHolder, "PlayerName", computer ? "Computer" : "Player", kBody, true,
+                 engine::TextAlign::Left, engine::Color::black(), 102, 0, 206, 96)
+            ->get<engine::Text>();
+    engine::Text* shortName = TextNode(plate, "ShortName", computer ? "Computer" : "Player", kBody,
+                                       true, engine::TextAlign::Left, look::Ink(), 102, 0, 206, 96)
+                                  ->get<engine::Text>();
+    shortName->wrap = false;
+    plate->add_with<PlateLook>([&](PlateLook& l) {
+        l.player = &player;
+        l.shortName = shortName;
+        l.initials = initials;
+        l.computer = computer;
+    });
     engine::Object* chip = Node(plate, "CountChip");
-    PlaceTopLeft(chip, 314, 16, 92, 64);
+    PlaceTopLeft(chip, 304, 16, 104, 64);
     AddImage(chip, look::Ink(), 32);
+    AddIcon(chip, "cards", look::Teal(), 14, 16, 32);
     engine::Object* count = Node(chip, "PlayerScore");
-    Stretch(count);
+    PlaceTopLeft(count, 44, 0, 52, 64);
     player.playerScore =
         AddText(count, "0", kBody, true, engine::TextAlign::Center, engine::Color::white());
 }
@@ -151,10 +178,16 @@ engine::Template CardTemplate() {
 
         engine::Object* picture = Node(content, "Picture");
         PlaceTopLeft(picture, 18, 18, kCardWidth - 36, 184);
-        AddImage(picture, engine::Color::rgba8(0xDC, 0xE8, 0xF0), 16);
+        AddImage(picture, engine::Color::white(), 16);
+        kit::Gradient(picture, kit::Hex("#E9F0F8"), kit::Hex("#D2DEEC"));
+        picture->add<engine::RectMask>();
+        // A pale disc behind the car, as the studio light of the mockups.
+        engine::Object* halo = Node(picture, "Halo");
+        PlaceTopLeft(halo, 430, -70, 320, 320);
+        AddImage(halo, engine::Color{1, 1, 1, 0.45f}, 160)->raycast_target = false;
         engine::Object* car = Node(picture, "CarImage");
         // The car right of centre, as tall as the panel.
-        PlaceTopLeft(car, 300, 0, 540, 184);
+        PlaceTopLeft(car, 300, 6, 540, 172);
         card->carImage = AddImage(car, engine::Color::white());
         card->carImage->preserve_aspect = true;
         engine::Object* disc = Node(picture, "LogoDisc");
@@ -216,6 +249,9 @@ engine::Template CardTemplate() {
         engine::Object* cover = Node(view, "Cover");
         Stretch(cover);
         card->cardCover = AddArt(cover, "card-back.png");
+        // The opponent's values read as dots until a round reveals them.
+        view->add<ValueDots>();
+        view->add<DealCover>();
         return view;
     };
 }
@@ -226,6 +262,8 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     Stretch(screen);
     AddImage(screen, engine::Color::white());
     kit::Gradient(screen, kit::Hex("#16304F"), kit::Hex("#0A1322"));
+    // Cards on their way in or out stay inside the table, never over the window's margins.
+    screen->add<engine::RectMask>();
     ui.gamePlayContainer = screen;
     GamePlayManager* gm = managers->get<GamePlayManager>();
 
@@ -237,8 +275,9 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     opponent->cardParent = CardContainer(opponentSide, "OpponentCards", 40 + 197, 76 + 212, 0.4f);
     BuildPlate(opponentSide, "OpponentPlate", *opponent, 476, 40, true);
 
-    engine::Button* leave = ActionButton(screen, "LeaveButton", "\u2715", false, 928, 40, 104, 104);
+    engine::Button* leave = ActionButton(screen, "LeaveButton", "", false, 928, 40, 104, 104);
     leave->object().get<engine::Image>()->corner_radius = 52;
+    AddIcon(&leave->object(), "close", engine::Color::white(), 28, 28, 48);
     leave->on_click.add([] {
         if (GamePlayManager::ins) {
             GamePlayManager::ins->OnExitGame();
@@ -306,6 +345,17 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     turn->set_active(false);
     me->turnLabel = turn;
 
+    // "Time's up": a short notice over the timer strip when a round runs out of time.
+    engine::Object* timeUp = Node(screen, "TimeUp");
+    PlaceTopLeft(timeUp, 240, 500, 600, 144);
+    AddImage(timeUp, look::LossRed(), 72);
+    kit::SoftShadow(timeUp, 36, 12, 0.45f);
+    AddIcon(timeUp, "clock", engine::Color::white(), 64, 40, 64);
+    TextNode(timeUp, "Label", "Time's up", kHeading + 8, true, engine::TextAlign::Center,
+             engine::Color::white(), 100, 0, 460, 144);
+    timeUp->set_active(false);
+    screen->add<TimeUpNotice>()->banner = timeUp;
+
     if (gm) {
         gm->myPlayer = me;
         gm->opponentPlayer = opponent;
@@ -313,6 +363,83 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     screen->set_active(false);
     return screen;
 }
+
+namespace {
+
+// A result headline with its darker copy 8 units below it.
+engine::Text* Headline(engine::Object* panel, const std::string& name, const std::string& text,
+                       engine::Color color, engine::Color shade, engine::Text** shadow = nullptr) {
+    engine::Text* back = TextNode(panel, name + "Shadow", text, 120, true,
+                                  engine::TextAlign::Center, shade, 0, 768, 1080, 180)
+                             ->get<engine::Text>();
+    if (shadow)
+        *shadow = back;
+    return TextNode(panel, name, text, 120, true, engine::TextAlign::Center, color, 0, 760, 1080,
+                    180)
+        ->get<engine::Text>();
+}
+
+// The medallion of a loss or a draw: a ring in the result's colour around the card mark, on a
+// soft halo of the same colour, where the win has its star.
+engine::Object* Medallion(engine::Object* panel, engine::Color color) {
+    engine::Object* halo = Node(panel, "Halo");
+    PlaceTopLeft(halo, 240, 240, 600, 600);
+    engine::Color soft = color;
+    soft.a = 0.12f;
+    AddImage(halo, soft, 300);
+    engine::Object* ring = Node(panel, "Medal");
+    PlaceTopLeft(ring, 390, 390, 300, 300);
+    AddImage(ring, color, 150);
+    kit::SoftShadow(ring, 40, 14, 0.4f);
+    engine::Object* inner = Node(ring, "Inner");
+    PlaceTopLeft(inner, 22, 22, 256, 256);
+    AddImage(inner, look::Navy(), 128);
+    engine::Object* back = Node(inner, "CardBack");
+    PlaceTopLeft(back, 62, 56, 96, 132);
+    AddImage(back, look::Gold(), 16);
+    engine::Object* front = Node(inner, "CardFront");
+    PlaceTopLeft(front, 100, 70, 96, 132);
+    AddImage(front, look::Teal(), 16);
+    AddIcon(front, "bolt", look::Ink(), 20, 34, 56);
+    return ring;
+}
+
+// One side of the final cards: the avatar disc (initials, or the robot for the computer), the
+// short name and the count with its caption.
+struct FinalSideParts {
+    engine::Text *initials, *name, *count;
+    engine::Object* robot;
+};
+FinalSideParts FinalSide(engine::Object* panel, const std::string& prefix, float centreX,
+                         bool user) {
+    engine::Object* disc = Node(panel, prefix + "Avatar");
+    PlaceTopLeft(disc, centreX - 52, 84, 104, 104);
+    AddImage(disc, user ? look::Teal() : kit::Hex("#213859"), 52);
+    if (user)
+        disc->add_with<engine::Shadow>([](engine::Shadow& sh) {
+            sh.color = kit::Hex("#19C3B1", 0.45f);
+            sh.offset = {0, 0};
+            sh.blur = 28;
+        });
+    FinalSideParts side{};
+    side.initials = TextNode(disc, "Initials", "", kHeading - 6, true, engine::TextAlign::Center,
+                             user ? look::Ink() : engine::Color::white(), 0, 0, 104, 104)
+                        ->get<engine::Text>();
+    side.robot = &AddIcon(disc, "robot", look::TextSecondary(), 24, 24, 56, "Robot")->object();
+    side.robot->set_active(false);
+    side.name =
+        TextNode(panel, prefix + "Name", "", kBody + 2, true, engine::TextAlign::Center,
+                 user ? engine::Color::white() : look::TextSecondary(), centreX - 200, 196, 400, 56)
+            ->get<engine::Text>();
+    side.count = TextNode(panel, prefix + "Final", "", 76, true, engine::TextAlign::Right,
+                          engine::Color::white(), centreX - 170, 250, 200, 96)
+                     ->get<engine::Text>();
+    TextNode(panel, prefix + "Caption", "cards", kCaption + 2, false, engine::TextAlign::Left,
+             look::TextSecondary(), centreX + 40, 268, 140, 70);
+    return side;
+}
+
+}  // namespace
 
 engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     engine::Object* screen = Node(parent, "WinLose");
@@ -323,12 +450,7 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     ui.winLoseContainer = screen;
     ui.winLoseDisplay = display;
 
-    // The confetti falls behind the star and the headline.
-    engine::Object* confetti = Node(screen, "StarParticles");
-    PlaceTopLeft(confetti, 0, 40, 1080, 800);
-    AddArt(confetti, "confetti.png");
-    display->starParticles = confetti;
-
+    // The win: rays behind a gold star, then the headline.
     engine::Object* win = Node(screen, "WinPanel");
     Stretch(win);
     engine::Object* rays = Node(win, "Rays");
@@ -337,44 +459,66 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     engine::Object* star = Node(win, "Star");
     PlaceTopLeft(star, 340, 300, 400, 400);
     AddArt(star, "star.png");
-    display->winTextShadow =
-        TextNode(win, "WinTextShadow", "YOU WIN!", 120, true, engine::TextAlign::Center,
-                 kit::Hex("#C98A1B"), 0, 768, 1080, 240)
-            ->get<engine::Text>();
-    display->winText = TextNode(win, "WinText", "YOU WIN!", 120, true, engine::TextAlign::Center,
-                                look::Gold(), 0, 760, 1080, 240)
-                           ->get<engine::Text>();
+    engine::Text* winShadow = nullptr;
+    display->winText =
+        Headline(win, "WinText", "YOU WIN!", look::Gold(), kit::Hex("#C98A1B"), &winShadow);
+    display->winTextShadow = winShadow;
     display->winPanel = win;
 
+    // The confetti falls over the top of the screen, in front of the rays and the star: two
+    // copies of one layer, one above the other, moving down without end.
+    engine::Object* confetti = Node(screen, "StarParticles");
+    PlaceTopLeft(confetti, 0, 0, 1080, 1000);
+    confetti->add<engine::RectMask>();
+    engine::Object* fallA = Node(confetti, "ConfettiA");
+    PlaceTopLeft(fallA, 0, 0, 1080, 1000);
+    AddArt(fallA, "confetti.png");
+    engine::Object* fallB = Node(confetti, "ConfettiB");
+    PlaceTopLeft(fallB, 0, -1000, 1080, 1000);
+    AddArt(fallB, "confetti.png");
+    display->starParticles = confetti;
+
+    // The loss and the draw: a medallion in the result's colour where the win has its star.
     engine::Object* lose = Node(screen, "LosePanel");
     Stretch(lose);
-    TextNode(lose, "LoseText", "YOU LOSE", 120, true, engine::TextAlign::Center, look::LossRed(), 0,
-             760, 1080, 160);
+    Medallion(lose, look::LossRed());
+    Headline(lose, "LoseText", "YOU LOSE", look::LossRed(), kit::Hex("#8E2A2E"));
     display->losePanel = lose;
 
     engine::Object* draw = Node(screen, "DrawPanel");
     Stretch(draw);
-    TextNode(draw, "DrawText", "DRAW", 120, true, engine::TextAlign::Center, look::DrawAmber(), 0,
-             760, 1080, 160);
+    Medallion(draw, look::DrawAmber());
+    Headline(draw, "DrawText", "DRAW", look::DrawAmber(), kit::Hex("#A86F1A"));
     display->drawPanel = draw;
+
+    engine::Text* subtitle =
+        TextNode(screen, "Subtitle", "", kBody + 2, false, engine::TextAlign::Center,
+                 look::TextSecondary(), 48, 936, 984, 64)
+            ->get<engine::Text>();
 
     engine::Object* final = Node(screen, "FinalCards");
     PlaceTopLeft(final, 48, 1028, 984, 404);
     AddImage(final, look::Surface(), 24);
-    TextNode(final, "Label", "FINAL CARDS", kCaption, true, engine::TextAlign::Center,
+    final->add_with<engine::Outline>([](engine::Outline& l) {
+        l.color = engine::Color{1, 1, 1, 0.08f};
+        l.width = 2;
+    });
+    TextNode(final, "Label", "F I N A L   C A R D S", kCaption, true, engine::TextAlign::Center,
              look::TextSecondary(), 0, 24, 984, 48);
-    display->myFinalText = TextNode(final, "MyFinal", "", kHeading, true, engine::TextAlign::Center,
-                                    engine::Color::white(), 40, 120, 400, 200)
-                               ->get<engine::Text>();
-    TextNode(final, "Versus", "VS", kCaption, true, engine::TextAlign::Center,
-             look::TextSecondary(), 442, 170, 100, 100);
-    display->opponentFinalText =
-        TextNode(final, "OpponentFinal", "", kHeading, true, engine::TextAlign::Center,
-                 look::TextSecondary(), 544, 120, 400, 200)
-            ->get<engine::Text>();
+    FinalSideParts mine = FinalSide(final, "My", 248, true);
+    FinalSideParts theirs = FinalSide(final, "Opponent", 736, false);
+    display->myFinalText = mine.count;
+    display->opponentFinalText = theirs.count;
+    display->myNameText = mine.name;
+    display->opponentNameText = theirs.name;
+    engine::Object* versus = Node(final, "Versus");
+    PlaceTopLeft(versus, 442, 150, 100, 100);
+    AddImage(versus, kit::Hex("#0F1B2D"), 50);
+    TextNode(versus, "Label", "VS", kCaption, true, engine::TextAlign::Center,
+             look::TextSecondary(), 0, 0, 100, 100);
     // The share bar: the user's part of all the cards left, in the win colour on the track.
     engine::Object* track = Node(final, "ShareTrack");
-    PlaceTopLeft(track, 56, 348, 872, 16);
+    PlaceTopLeft(track, 56, 360, 872, 16);
     AddImage(track, kit::Hex("#213859"), 8);
     engine::Object* share = Node(track, "Share");
     Stretch(share);
@@ -384,6 +528,8 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
 
     engine::Button* again =
         ActionButton(screen, "PlayAgainButton", "Play again", true, 48, 1508, 984, 136);
+    PlaceTopLeft(again->object().find("Label"), 120, 0, 864, 136);
+    AddIcon(&again->object(), "replay", look::Ink(), 316, 40, 56);
     again->on_click.add([] {
         if (GamePlayManager::ins) {
             GamePlayManager::ins->PlayAgainSinglePlayer();
@@ -391,10 +537,25 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     });
     display->playAgainBtn = again;
     engine::Button* home = ActionButton(screen, "HomeButton", "Home", false, 48, 1676, 984, 136);
+    PlaceTopLeft(home->object().find("Label"), 80, 0, 904, 136);
+    AddIcon(&home->object(), "home", look::Teal(), 380, 40, 56);
     home->on_click.add([] {
         if (GamePlayManager::ins) {
             GamePlayManager::ins->OnExitGame();
         }
+    });
+
+    screen->add_with<ResultLook>([&](ResultLook& l) {
+        l.confetti = fallA;
+        l.confettiBack = fallB;
+        l.star = star;
+        l.rising = {win, lose, draw, &subtitle->object(), final, &again->object(), &home->object()};
+        l.myInitials = mine.initials;
+        l.opponentInitials = theirs.initials;
+        l.myName = mine.name;
+        l.opponentName = theirs.name;
+        l.opponentRobot = theirs.robot;
+        l.subtitle = subtitle;
     });
     screen->set_active(false);
     return screen;
@@ -403,14 +564,33 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
 engine::Object* BuildWaitingContainer(engine::Object* parent, UIManager& ui) {
     engine::Object* screen = Node(parent, "Waiting");
     Stretch(screen);
-    AddImage(screen, look::Navy());
+    AddImage(screen, engine::Color::white());
+    kit::Gradient(screen, kit::Hex("#16304F"), kit::Hex("#0A1322"));
     auto* waiting = screen->add<WaitingPlayer>();
     ui.waitingContainer = screen;
+    TextNode(screen, "Caption", "O N L I N E   D U E L", kCaption, true, engine::TextAlign::Center,
+             look::TextSecondary(), 48, 300, 984, 48);
     TextNode(screen, "Title", "Waiting for your colleague", kHeading, true,
-             engine::TextAlign::Center, engine::Color::white(), 48, 640, 984, 80);
-    waiting->timerText = TextNode(screen, "TimerText", "00:00", kTitle, true,
-                                  engine::TextAlign::Center, look::Teal(), 48, 760, 984, 120)
-                             ->get<engine::Text>();
+             engine::TextAlign::Center, engine::Color::white(), 48, 356, 984, 80);
+    TextNode(screen, "Subtitle", "The duel starts as soon as they accept.", kBody, false,
+             engine::TextAlign::Center, look::TextSecondary(), 48, 436, 984, 60);
+    // The invitation's time left inside a ring, with a soft teal halo that breathes.
+    engine::Object* halo = Node(screen, "Halo");
+    PlaceTopLeft(halo, 300, 620, 480, 480);
+    AddImage(halo, kit::Hex("#19C3B1", 0.10f), 240)->raycast_target = false;
+    halo->add<Breathe>();
+    engine::Object* track = Node(screen, "RingTrack");
+    PlaceTopLeft(track, 380, 700, 320, 320);
+    AddArt(track, "ring-track.png");
+    engine::Object* ring = Node(screen, "Ring");
+    PlaceTopLeft(ring, 380, 700, 320, 320);
+    AddArt(ring, "ring.png")->color = look::Teal();
+    waiting->timerText =
+        TextNode(screen, "TimerText", "00:00", kTitle, true, engine::TextAlign::Center,
+                 engine::Color::white(), 380, 800, 320, 120)
+            ->get<engine::Text>();
+    TextNode(screen, "TimerCaption", "invitation open", kCaption, false, engine::TextAlign::Center,
+             look::TextSecondary(), 380, 900, 320, 48);
     engine::Button* back = ActionButton(screen, "BackButton", "Back", false, 48, 1676, 984, 136);
     engine::Ref<WaitingPlayer> ref(waiting);
     back->on_click.add([ref] {

@@ -7,13 +7,19 @@
 #include "engine/decor.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "game/backend/APIManager.h"
 #include "game/backend/AllCardsManager.h"
 #include "game/backend/UserProfileManager.h"
+#include "game/core/CardRules.h"
 #include "game/core/MatchEnums.h"
 #include "game/match/GamePlayManager.h"
+#include "game/model/CardData.h"
 #include "game/scenes/MatchTable.h"
 #include "game/screens/StandingsScreens.h"
 #include "game/shell/AudioManager.h"
+#include "game/shell/DialogGate.h"
+#include "game/shell/DisabledLook.h"
+#include "game/shell/Icons.h"
 #include "game/shell/LookKit.h"
 #include "game/shell/OtherContainer.h"
 #include "game/shell/Scroll.h"
@@ -43,6 +49,16 @@ Object* Badge(Object* parent, const std::string& name, const std::string& text, 
     return o;
 }
 
+// A round secondary button with an icon in the middle (bell, menu, close).
+engine::Button* IconButton(Object* parent, const std::string& name, const std::string& icon,
+                           float left, float top, float size = 104) {
+    engine::Button* b = kit::Button(parent, name, "", false, left, top, size, size);
+    b->object().get<engine::Image>()->corner_radius = size / 2;
+    const float glyph = size * 0.46f;
+    AddIcon(&b->object(), icon, White(), (size - glyph) / 2, (size - glyph) / 2, glyph);
+    return b;
+}
+
 // The big scope buttons of the home tab: an icon tile, a title, a subtitle and a chevron.
 engine::Button* ScopeButton(Object* parent, const std::string& name, const std::string& icon,
                             const std::string& title, const std::string& subtitle, bool primary,
@@ -54,43 +70,92 @@ engine::Button* ScopeButton(Object* parent, const std::string& name, const std::
     float tile = primary ? 112 : 88;
     Object* t = kit::At(o, "Icon", 36, (height - tile) / 2, tile, tile);
     kit::Panel(t, primary ? Hex("#0F1B2D", 0.12f) : Hex("#19C3B1", 0.16f), 24);
-    kit::Label(t, "Glyph", icon, primary ? 60 : 46, true, primary ? Hex("#0F1B2D") : Hex("#19C3B1"),
-               TextAlign::Center, 0, 0, tile, tile);
+    const float glyph = tile * 0.6f;
+    AddIcon(t, icon, primary ? Hex("#0F1B2D") : Hex("#19C3B1"), (tile - glyph) / 2,
+            (tile - glyph) / 2, glyph, "Glyph");
     float x = 36 + tile + 32;
     engine::Color ink = primary ? Hex("#0F1B2D") : White();
     kit::Label(o, "Title", title, primary ? 72 : 46, true, ink, TextAlign::BottomLeft, x, 0, 640,
                height * 0.58f);
     kit::Label(o, "Subtitle", subtitle, 30, false, primary ? Hex("#0F1B2D", 0.75f) : Hex("#A9B7CB"),
                TextAlign::TopLeft, x, height * 0.6f, 640, 44);
-    kit::Label(o, "Chevron", "\u203A", 72, false, primary ? Hex("#0F1B2D") : Hex("#6F819B"),
-               TextAlign::Center, 984 - 110, 0, 80, height - 10);
+    AddIcon(o, "chevron", primary ? Hex("#0F1B2D") : Hex("#6F819B"), 984 - 96, (height - 56) / 2,
+            56, "Chevron");
     return b;
 }
 
-// A small decorative card for the hero's fan: picture panel, name and three value rows.
-void MiniCard(Object* parent, const std::string& name, const std::string& car, float left,
-              float top, engine::Color body) {
+// A small card of the hero's fan: the picture panel with the maker's logo on a white disc, the
+// name, and four value rows, filled from the catalogue by HeroFan.
+struct MiniCardParts {
+    engine::Ref<engine::Image> car, logo;
+    engine::Ref<engine::Text> name;
+    std::vector<engine::Ref<engine::Text>> values;
+};
+
+MiniCardParts MiniCard(Object* parent, const std::string& name, float left, float top,
+                       const std::string& car, const std::string& logo,
+                       const std::vector<std::string>& values) {
+    MiniCardParts parts;
     Object* c = kit::At(parent, name, left, top, 340, 420);
     kit::Panel(c, White(), 18);
     kit::SoftShadow(c, 30, 12, 0.45f);
     Object* pic = kit::At(c, "Picture", 10, 10, 320, 120);
-    kit::Panel(pic, Hex("#DCE6F2"), 12);
-    Object* carBody = kit::At(pic, "Car", 70, 38, 180, 52);
-    kit::Panel(carBody, body, 26);
-    for (float x : {100.f, 196.f}) {
-        Object* w = kit::At(pic, "Wheel", x, 72, 38, 38);
-        kit::Panel(w, Hex("#1B2433"), 19);
-    }
-    Badge(pic, "Logo", car.substr(0, 1), 10, 10, 40, White(), Hex("#0F1B2D"), 22);
-    kit::Label(c, "Name", car, 28, true, Hex("#0F1B2D"), TextAlign::Left, 14, 140, 312, 44);
+    kit::Panel(pic, White(), 12);
+    kit::Gradient(pic, Hex("#E8EFF7"), Hex("#D3DFEC"));
+    Object* carImage = kit::At(pic, "Car", 70, 14, 240, 96);
+    parts.car = kit::Panel(carImage, White(), 0);
+    parts.car->picture = engine::picture_from_asset(car);
+    parts.car->preserve_aspect = true;
+    Object* disc = kit::At(pic, "LogoDisc", 10, 10, 44, 44);
+    kit::Panel(disc, White(), 22);
+    Object* logoImage = kit::At(disc, "Logo", 6, 6, 32, 32);
+    parts.logo = kit::Panel(logoImage, White(), 0);
+    parts.logo->picture = engine::picture_from_asset(logo);
+    parts.logo->preserve_aspect = true;
+    parts.name =
+        kit::Label(c, "Name", "", 28, true, Hex("#0F1B2D"), TextAlign::Left, 14, 140, 312, 44);
     const char* rows[] = {"Price \u2193", "Range \u2191", "Charge time \u2193", "Battery \u2191"};
     for (int i = 0; i < 4; ++i) {
         Object* r = kit::At(c, "Row", 10, 190 + i * 56.f, 320, 48);
         kit::Panel(r, Hex("#F1F5F9"), 10);
         kit::Label(r, "Caption", rows[i], 20, false, Hex("#4A5B73"), TextAlign::Left, 14, 0, 200,
                    48);
+        parts.values.emplace_back(kit::Label(r, "Value", values[static_cast<std::size_t>(i)], 22,
+                                             true, Hex("#0F1B2D"), TextAlign::Right, 150, 0, 156,
+                                             48));
     }
+    return parts;
 }
+
+// Puts cards of the game's own catalogue in the hero's fan when the home tab shows; until the
+// catalogue has loaded the fan shows the packaged pictures it was built with.
+struct HeroFan : engine::Behaviour {
+    std::vector<MiniCardParts> cards;
+    std::vector<std::string> names;
+    void on_enable() override { Fill(); }
+    void Fill() {
+        AllCardsManager* catalogue = AllCardsManager::instance;
+        if (!catalogue)
+            return;
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            CardPtr data;
+            for (const CardPtr& card : catalogue->allCards)
+                if (card && card->CARD_NAME == names[i])
+                    data = card;
+            if (!data || !data->CARD_SPRITE.picture)
+                continue;
+            MiniCardParts& c = cards[i];
+            if (c.car)
+                c.car->picture = data->CARD_SPRITE.picture;
+            if (c.logo && data->CARD_LOGO.picture)
+                c.logo->picture = data->CARD_LOGO.picture;
+            for (std::size_t k = 0; k < c.values.size(); ++k)
+                if (engine::Text* t = c.values[k].get())
+                    t->set_text(DisplayForm(static_cast<int>(k),
+                                            TextForm(data->Value(static_cast<int>(k)))));
+        }
+    }
+};
 
 // Fills the home header from the signed-in employee whenever the home tab shows (the profile is
 // read back when the scene is built); a guest keeps the guest texts.
@@ -126,11 +191,9 @@ void BuildHome(Object* home, UIManager& ui, Object* bottomPanelHost) {
                                       TextAlign::BottomLeft, 196, 60, 560, 50);
     header->name = kit::Label(home, "UserName", "Guest", 48, true, White(), TextAlign::TopLeft, 196,
                               110, 560, 64);
-    engine::Button* menu =
-        kit::Button(home, "BottomPanelButton", "\u2630", false, 808, 64, 104, 104, 44);
+    engine::Button* menu = IconButton(home, "BottomPanelButton", "menu", 808, 64);
     ui.bottomPanelButton = menu;
-    engine::Button* bell =
-        kit::Button(home, "NotificationButton", "\u2691", false, 928, 64, 104, 104, 44);
+    engine::Button* bell = IconButton(home, "NotificationButton", "bell", 928, 64);
     Object* badge =
         Badge(&bell->object(), "NotificationIcon", "", 66, -14, 52, Hex("#E5484D"), White(), 26);
     badge->set_active(false);
@@ -147,15 +210,56 @@ void BuildHome(Object* home, UIManager& ui, Object* bottomPanelHost) {
     kit::Panel(mark, Hex("#FFC04C"), 16);
     Object* mark2 = kit::At(mark, "Front", 22, 6, 84, 96);
     kit::Panel(mark2, Hex("#19C3B1"), 16);
-    kit::Label(mark2, "Bolt", "\u26A1", 56, true, Hex("#0F1B2D"), TextAlign::Center, 0, 0, 84, 96);
+    AddIcon(mark2, "bolt", Hex("#0F1B2D"), 12, 18, 60, "Bolt");
     kit::Label(hero, "TitleDuel", "DUEL", 92, true, White(), TextAlign::Right, 240, 40, 316, 120);
     kit::Label(hero, "TitleVane", "VANE", 92, true, Hex("#19C3B1"), TextAlign::Left, 556, 40, 360,
                120);
     kit::Label(hero, "Tagline", "Electric car card duels", 36, false, Hex("#A9B7CB"),
                TextAlign::Center, 0, 160, 984, 60);
-    MiniCard(hero, "CardLeft", "Norrin Juno", 40, 300, Hex("#7C5CE0"));
-    MiniCard(hero, "CardRight", "Kestrel E7", 604, 300, Hex("#E8643A"));
-    MiniCard(hero, "CardCentre", "Voltara Arc", 322, 250, Hex("#2F63D8"));
+    // Three cars of the catalogue, the middle one in front.
+    struct Fan {
+        const char* object;
+        const char* name;
+        const char* car;
+        const char* logo;
+        float left, top;
+        std::vector<std::string> values;
+    };
+    const Fan fan[] = {
+        {"CardLeft",
+         "Corvane Rhea",
+         "cards/c08.png",
+         "logos/corvane.png",
+         56,
+         262,
+         {"\u00a396990", "460", "7h 35'", "80.6 kWh"}},
+        {"CardRight",
+         "Ometra Nova GT",
+         "cards/c27.png",
+         "logos/ometra.png",
+         588,
+         262,
+         {"\u00a334990", "497", "6h 25'", "78.8 kWh"}},
+        {"CardCentre",
+         "Voltara Arc 7",
+         "cards/c06.png",
+         "logos/voltara.png",
+         322,
+         226,
+         {"\u00a358990", "397", "10h 15'", "71.4 kWh"}},
+    };
+    auto* heroFan = hero->add<HeroFan>();
+    for (const Fan& f : fan) {
+        MiniCardParts parts = MiniCard(hero, f.object, f.left, f.top, f.car, f.logo, f.values);
+        if (engine::Text* t = parts.name.get()) {
+            t->set_text(f.name);
+            // The right card's name reads from its right edge, clear of the middle card.
+            if (f.left > 400)
+                t->align = TextAlign::Right;
+        }
+        heroFan->cards.push_back(parts);
+        heroFan->names.emplace_back(f.name);
+    }
 
     kit::Section(home, "PlayLabel", "P L A Y", 56, 748);
     struct Scope {
@@ -166,20 +270,31 @@ void BuildHome(Object* home, UIManager& ui, Object* bottomPanelHost) {
         GAME game;
     };
     const Scope scopes[] = {
-        {"SoloPlayButton", "\u26A1", "Solo play", "Duel the computer", GAME::SOLO_PLAY},
-        {"DealershipButton", "\u2302", "Dealership", "Challenge your colleagues", GAME::DEALERSHIP},
-        {"BrandButton", "\u2605", "Brand", "Pick a maker, duel its dealers", GAME::BRAND},
-        {"GroupButton", "\u263A", "Group", "Take on the whole group", GAME::VARNHOLT},
+        {"SoloPlayButton", "robot", "Solo play", "Duel the computer", GAME::SOLO_PLAY},
+        {"DealershipButton", "store", "Dealership", "Challenge your colleagues", GAME::DEALERSHIP},
+        {"BrandButton", "brand", "Brand", "Pick a maker, duel its dealers", GAME::BRAND},
+        {"GroupButton", "group", "Group", "Take on the whole group", GAME::VARNHOLT},
     };
     float top = 796;
     for (const Scope& s : scopes) {
         bool primary = s.game == GAME::SOLO_PLAY;
         float h = primary ? 184 : 160;
-        ScopeButton(home, s.name, s.icon, s.title, s.subtitle, primary, top, h)
-            ->on_click.add([g = s.game] {
-                if (GamePlayManager::ins)
-                    GamePlayManager::ins->SetGame(static_cast<int>(g));
+        engine::Button* button =
+            ScopeButton(home, s.name, s.icon, s.title, s.subtitle, primary, top, h);
+        button->on_click.add([g = s.game] {
+            if (GamePlayManager::ins)
+                GamePlayManager::ins->SetGame(static_cast<int>(g));
+        });
+        if (!primary) {
+            // Guest mode turns the online scopes off; the button then says why.
+            Object* o = &button->object();
+            o->add_with<DisabledLook>([&](DisabledLook& d) {
+                d.button = button;
+                d.subtitle = o->find("Subtitle")->get<engine::Text>();
+                d.chevron = o->find("Chevron")->get<engine::Image>();
+                d.reason = "Sign in from your dealership app";
             });
+        }
         top += h + (primary ? 96 : 28);
         if (primary)
             kit::Section(home, "OnlineLabel", "O N L I N E   D U E L S", 56, top - 60);
@@ -241,8 +356,18 @@ void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
     ui.profileContainer = profile;
     kit::Label(profile, "Title", "Profile", 64, true, White(), TextAlign::Left, 48, 64, 984, 90);
     kit::Button(profile, "SettingsButton", "Settings", false, 48, 1040, 984, 136);
-    kit::Button(profile, "HowToPlayButton", "How to play", false, 48, 1204, 984, 136)
-        ->on_click.add([&other] { other.OpenURL(); });
+    // The operator's pages: how to play and the privacy policy.
+    kit::Button(profile, "HowToPlayButton", "How to play", false, 48, 1204, 480, 136, 38)
+        ->on_click.add([] {
+            if (APIManager::ins)
+                APIManager::ins->HowToPlay();
+        });
+    kit::Button(profile, "PrivacyPolicyButton", "Privacy policy", false, 552, 1204, 480, 136, 38)
+        ->on_click.add([] {
+            if (APIManager::ins)
+                APIManager::ins->PrivacyPolicy();
+        });
+    (void)other;
 
     // The tab bar: five tabs, the selected one teal on a soft teal pill.
     Object* bar = kit::At(main, "TabBar", 0, kContentBottom, 1080, kTabBarHeight);
@@ -256,14 +381,13 @@ void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
     tabs->selectedLabelColor = Hex("#19C3B1");
     tabs->normalLabelColor = Hex("#6F819B");
     const char* names[] = {"Home", "Leaderboard", "League", "Cards", "Profile"};
-    const char* icons[] = {"\u2302", "\u2637", "\u265B", "\u2660", "\u263A"};
+    const char* icons[] = {"home", "leaderboard", "league", "cards", "profile"};
     for (int i = 0; i < 5; ++i) {
         Object* tab = kit::At(bar, std::string(names[i]) + "Tab", i * 216.f, 0, 216, kTabBarHeight);
         kit::Panel(tab, engine::Color::clear(), 0);
         Object* pill = kit::At(tab, "Pill", 48, 22, 120, 76);
         auto* pillImg = kit::Panel(pill, engine::Color::clear(), 38);
-        auto* glyph = kit::Label(pill, "Icon", icons[i], 48, true, Hex("#6F819B"),
-                                 TextAlign::Center, 0, 0, 120, 76);
+        engine::Image* glyph = AddIcon(pill, icons[i], Hex("#6F819B"), 34, 12, 52);
         auto* label = kit::Label(tab, "Label", names[i], 28, i == 0, Hex("#6F819B"),
                                  TextAlign::Center, 0, 104, 216, 48);
         tabs->buttonContainer.push_back(pillImg);
@@ -356,7 +480,7 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
         if (GamePlayManager::ins)
             GamePlayManager::ins->SetGameType(static_cast<int>(GAME_TYPE::MINI));
     });
-    kit::Button(panel, "CloseButton", "\u2715", false, 936 - 112, 24, 88, 88, 36)->on_click.add([] {
+    IconButton(panel, "CloseButton", "close", 936 - 112, 24, 88)->on_click.add([] {
         if (UIManager::ins)
             UIManager::ins->ShowHideGameType(false);
     });
@@ -402,6 +526,10 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
                    136);
         Object* sw = kit::At(row, switches[i], 984 - 36 - 150, 34, 150, 68);
         kit::Panel(sw, Hex("#213859"), 34);
+        // The off knob sits on the track at the left; the on face covers it with its own knob
+        // at the right, so the switch has a knob either way.
+        Object* offKnob = kit::At(sw, "OffKnob", 6, 6, 56, 56);
+        kit::Panel(offKnob, Hex("#A9B7CB"), 28);
         Object* on = kit::At(sw, "On", 0, 0, 150, 68);
         kit::Panel(on, Hex("#19C3B1"), 34);
         Object* knob = kit::At(on, "Knob", 88, 6, 56, 56);
@@ -420,8 +548,9 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
         });
     }
     engine::ObjectRef settingsRef = settings;
-    kit::Button(settings, "CloseButton", "\u2715", false, 928, 64, 104, 104, 40)
-        ->on_click.add([other, settingsRef] { other->CloseScreen(settingsRef.get()); });
+    IconButton(settings, "CloseButton", "close", 928, 64)->on_click.add([other, settingsRef] {
+        other->CloseScreen(settingsRef.get());
+    });
     settings->set_anchored_position({800, 0});
     settings->set_active(false);
     canvas->find("Profile/SettingsButton")
@@ -444,13 +573,44 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
     ui.bottomPanel = sheet;
     kit::Panel(sheet, Hex("#182A44"), 32);
     kit::Label(sheet, "Title", "More", 44, true, White(), TextAlign::Left, 48, 36, 600, 60);
-    kit::Button(sheet, "HowToPlayButton", "How to play", false, 48, 120, 984, 120, 38)
-        ->on_click.add([other] { other->OpenURL(); });
-    kit::Button(sheet, "CloseBottomPanelButton", "Close", true, 48, 268, 984, 120, 38)
-        ->on_click.add([] {
-            if (UIManager::ins)
-                UIManager::ins->CloseBottomPanel();
+    IconButton(sheet, "CloseBottomPanelButton", "close", 944, 24, 88)->on_click.add([] {
+        if (UIManager::ins)
+            UIManager::ins->CloseBottomPanel();
+    });
+    // The operator's pages, each on its own control: how to play, tips on playing, the game's
+    // information page and the privacy policy.
+    struct Page {
+        const char* name;
+        const char* label;
+        const char* icon;
+        float left, top;
+    };
+    const Page pages[] = {{"HowToPlayButton", "How to play", "info", 48, 136},
+                          {"TipsButton", "Tips on playing", "check", 552, 136},
+                          {"GameInfoButton", "Game info", "web", 48, 284},
+                          {"PrivacyPolicyButton", "Privacy policy", "shield", 552, 284}};
+    for (const Page& page : pages) {
+        engine::Button* b =
+            kit::Button(sheet, page.name, page.label, false, page.left, page.top, 480, 120, 34);
+        if (auto* label = b->object().find("Label"))
+            PlaceTopLeft(label, 96, 0, 360, 120);
+        b->object().find("Label")->get<engine::Text>()->align = TextAlign::Left;
+        AddIcon(&b->object(), page.icon, Hex("#19C3B1"), 32, 32, 56);
+        const std::string name = page.name;
+        b->on_click.add([other, name] {
+            APIManager* api = APIManager::ins;
+            if (name == "GameInfoButton")
+                other->OpenURL();
+            else if (!api)
+                return;
+            else if (name == "HowToPlayButton")
+                api->HowToPlay();
+            else if (name == "TipsButton")
+                api->TipsOnPlaying();
+            else
+                api->PrivacyPolicy();
         });
+    }
     bottomMain->set_active(false);
 
     // The disclaimer, shown once per installation.
@@ -500,6 +660,12 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
         if (invitesRef)
             invitesRef->set_active(true);
     });
+
+    // One dialog at a time: a message first, then the guest prompt (which decides how the user
+    // plays), the disclaimer, the match choice and the bottom panel.
+    auto* gate = canvas->add<DialogGate>();
+    for (Object* d : {guest, disclaimer, type, bottomMain})
+        gate->dialogs.emplace_back(d);
 }
 
 }  // namespace game

@@ -60,6 +60,14 @@ void ArchiveManager::OnArchiveDataLoaded(const JsonValue& reply) {
     DisplayData_Month1(months.month1);
     DisplayData_Month2(months.month2);
     DisplayData_Month3(months.month3);
+    if (engine::Object* notice = emptyNotice.get()) {
+        engine::Object* parent = contentParent.get();
+        bool any = false;
+        if (parent)
+            for (engine::Object* child : parent->children())
+                any = any || !child->is_destroyed();
+        notice->set_active(!any);
+    }
 }
 
 void ArchiveManager::DisplayMonth(const ArchiveMonth& month) {

@@ -16,6 +16,8 @@ class ArchiveManager : public engine::Behaviour {
     static ArchiveManager* ins;
 
     engine::ObjectRef contentParent;
+    // Shown while no month has a table to show (may be absent).
+    engine::ObjectRef emptyNotice;
     engine::Template archiveTimeTemplate;         // a month heading; its first child has the text
     engine::Template archiveElementTemplate;      // a league block (LeagueElementArchive)
     engine::Template archiveListElementTemplate;  // a player row (PlayerLeagueItem)

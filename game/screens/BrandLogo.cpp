@@ -3,6 +3,7 @@
 
 #include "engine/log.h"
 #include "engine/picture_decode.h"
+#include "game/screens/StandingsRules.h"
 
 namespace game {
 
@@ -17,6 +18,8 @@ void BrandLogo::SetData(const BrandListData& brand) {
         });
     }
     object().set_scale(1);
+    if (auto* t = caption.get())
+        t->set_text(standings::ToUpper(data.title));
     if (data.logo_url.empty())
         ShowTitle();
 }

@@ -19,6 +19,8 @@ class BrandLogo : public engine::Behaviour {
     engine::Ref<engine::Button> button;
     // The title, shown in place of a logo the brand does not have (or that failed to arrive).
     engine::Ref<engine::Text> titleText;
+    // The brand's name under the logo (may be absent).
+    engine::Ref<engine::Text> caption;
 
     // Keeps the brand, listens to the button and shows the title where there is no logo.
     void SetData(const BrandListData& brand);

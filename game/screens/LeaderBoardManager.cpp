@@ -54,6 +54,17 @@ void LeaderBoardManager::on_create() {
     Wire(sortByButton, this, &LeaderBoardManager::ShowBottomPanel);
 }
 
+void LeaderBoardManager::on_enable() {
+    // The first enable is the screen's creation; later ones are the user coming back to it.
+    if (!enabledOnce_) {
+        enabledOnce_ = true;
+        return;
+    }
+    engine::Object* listing = leaderBoardListingScreen.get();
+    if (currentScope != 0 && listing && listing->active_self())
+        LoadLeatherboard(currentScope);
+}
+
 void LeaderBoardManager::on_destroy() {
     if (ins == this)
         ins = nullptr;
@@ -62,6 +73,7 @@ void LeaderBoardManager::on_destroy() {
 void LeaderBoardManager::LoadLeatherboard(int game) {
     ClearList();
     leaderBoardList = PlayerValueList{};
+    currentScope = game;
     if (auto* t = scopeTitle.get())
         t->set_text(ScopeTitle(game));
     if (APIManager::ins == nullptr) {
@@ -81,7 +93,7 @@ void LeaderBoardManager::LoadLeatherboard(int game) {
 }
 
 void LeaderBoardManager::ClearList() {
-    engine::log("Clear List Called ");
+    engine::debug_log("Clear List Called ");
     for (const auto& ref : leaderBoardList) {
         if (PlayerValue* row = ref.get())
             row->object().destroy();
@@ -113,7 +125,11 @@ void LeaderBoardManager::OnLeaderboardLoaded(const JsonValue& reply) {
         row->InitValue();
         leaderBoardList.push_back(row);
     }
+    // A list loaded afresh keeps the sort the user chose.
+    const standings::SortKey chosen = currentSort;
     AssignRank();
+    if (chosen != standings::SortKey::Rank)
+        Sort(chosen);
     DisplayRankingList();
 }
 
@@ -132,7 +148,20 @@ void LeaderBoardManager::AssignRank() {
 
 void LeaderBoardManager::Sort(standings::SortKey key) {
     SortPlayerValues(leaderBoardList, key);
+    currentSort = key;
+    MarkCurrentSort();
     SetListOnUI();
+}
+
+void LeaderBoardManager::MarkCurrentSort() {
+    const auto current = static_cast<std::size_t>(currentSort);
+    for (std::size_t i = 0; i < sortChoiceFaces.size(); ++i)
+        if (engine::Image* face = sortChoiceFaces[i].get())
+            face->color = i == current ? engine::Color::rgba8(0x19, 0xC3, 0xB1, 0x40)
+                                       : engine::Color::rgba8(0x21, 0x38, 0x59);
+    for (std::size_t i = 0; i < sortChoiceMarks.size(); ++i)
+        if (engine::Object* mark = sortChoiceMarks[i].get())
+            mark->set_active(i == current);
 }
 
 void LeaderBoardManager::SetListOnUI() {

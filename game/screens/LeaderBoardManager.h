@@ -2,6 +2,8 @@
 // the four sorts and the sort menu that slides up from the bottom.
 #pragma once
 
+#include <vector>
+
 #include "engine/object.h"
 #include "engine/ui.h"
 #include "game/screens/PlayerValue.h"
@@ -31,9 +33,20 @@ class LeaderBoardManager : public engine::Behaviour {
     engine::Ref<engine::Text> scopeTitle;
     engine::ObjectRef emptyNotice;
 
+    // The sort menu's choices, one per sort key in the key's order; the current sort's choice is
+    // marked (may be left empty).
+    std::vector<engine::Ref<engine::Image>> sortChoiceFaces;
+    std::vector<engine::ObjectRef> sortChoiceMarks;
+
     PlayerValueList leaderBoardList;
+    // The scope last loaded (a GAME value; 0 before the first) and the sort the rows are in.
+    int currentScope = 0;
+    standings::SortKey currentSort = standings::SortKey::Rank;
 
     void on_create() override;
+    // Shown again (the tab is opened after a match, say): the scope on show is loaded afresh,
+    // so the counts of a match just played appear.
+    void on_enable() override;
     void on_destroy() override;
 
     void SoloPlayLeaderBoard() { LoadLeatherboard(1); }
@@ -62,6 +75,8 @@ class LeaderBoardManager : public engine::Behaviour {
     void AssignRank();
     void Sort(standings::SortKey key);
     void SetListOnUI();
+    void MarkCurrentSort();
+    bool enabledOnce_ = false;
 };
 
 }  // namespace game

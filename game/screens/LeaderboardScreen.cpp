@@ -1,11 +1,14 @@
 // Layout of the leaderboard screen, its row template and its sort menu.
 #include "game/screens/LeaderboardScreen.h"
 
+#include <functional>
+
 #include "engine/decor.h"
 #include "engine/engine.h"
 #include "game/screens/LeaderBoardManager.h"
 #include "game/screens/PlayerValue.h"
 #include "game/screens/StandingsLook.h"
+#include "game/shell/Icons.h"
 #include "game/shell/Palette.h"
 
 namespace game {
@@ -26,6 +29,18 @@ engine::Color Hairline() {
     return engine::Color::rgba8(255, 255, 255, 20);
 }
 
+// A press listener that runs one of the manager's actions. The screen is built while the manager
+// is being made, before it can be referred to, so the listener finds it on the screen's object
+// when it runs.
+std::function<void()> OnManager(engine::Object* screen, void (LeaderBoardManager::*action)()) {
+    engine::ObjectRef ref = screen;
+    return [ref, action] {
+        if (engine::Object* o = ref.get())
+            if (auto* lm = o->get<LeaderBoardManager>())
+                (lm->*action)();
+    };
+}
+
 // A scope card of the main view: icon tile, title, subtitle and a chevron.
 engine::Button* ScopeButton(engine::Object* parent, const std::string& name, const char* glyph,
                             const std::string& title, const std::string& subtitle, float top) {
@@ -43,13 +58,12 @@ engine::Button* ScopeButton(engine::Object* parent, const std::string& name, con
     engine::Object* tile = Node(o, "Icon");
     Place(tile, 32, 32, 104, 104);
     Panel(tile, Hex("#163A4A"), 18)->raycast_target = false;
-    Label(tile, "Glyph", glyph, 52, true, engine::TextAlign::Center, look::Teal());
+    AddIcon(tile, glyph, look::Teal(), 24, 24, 56, "Glyph");
     LabelAt(o, "Title", title, kHeading, true, engine::TextAlign::Left, engine::Color::white(), 168,
             28, 680, 60);
     LabelAt(o, "Subtitle", subtitle, kCaption, false, engine::TextAlign::Left,
             look::TextSecondary(), 168, 92, 680, 44);
-    LabelAt(o, "Chevron", "\xE2\x80\xBA", 64, false, engine::TextAlign::Center, Muted(), 880, 30,
-            80, 108);
+    AddIcon(o, "chevron", Muted(), 892, 56, 56, "Chevron");
     return o->add<engine::Button>();
 }
 
@@ -67,14 +81,13 @@ engine::Object* BuildMainView(engine::Object* screen, LeaderBoardManager& m) {
             look::TextSecondary(), 48, 156, 984, 48);
     LabelAt(view, "Section", "CHOOSE A SCOPE", kCaption, true, engine::TextAlign::Left,
             look::TextSecondary(), 52, 262, 600, 40);
-    m.soloPlay = ScopeButton(view, "SoloPlay", "\xE2\x98\x85", "Solo play",
-                             "Duels against the computer", 320);
-    m.dealership = ScopeButton(view, "Dealership", "\xE2\x8C\x82", "Dealership",
+    m.soloPlay =
+        ScopeButton(view, "SoloPlay", "robot", "Solo play", "Duels against the computer", 320);
+    m.dealership = ScopeButton(view, "Dealership", "store", "Dealership",
                                "Your colleagues at the dealership", 520);
-    m.brand =
-        ScopeButton(view, "Brand", "\xE2\x97\x86", "Brand", "Dealers of the brands you sell", 720);
-    m.varnholt = ScopeButton(view, "Varnholt", "\xE2\x99\x9B", "Varnholt group",
-                             "Everyone in the group", 920);
+    m.brand = ScopeButton(view, "Brand", "brand", "Brand", "Dealers of the brands you sell", 720);
+    m.varnholt =
+        ScopeButton(view, "Varnholt", "group", "Varnholt group", "Everyone in the group", 920);
 
     // How the ranks are made, beside the gold medal.
     engine::Object* info = Node(view, "HowRanksWork");
@@ -129,12 +142,16 @@ engine::Object* BuildSortMenu(engine::Object* view, LeaderBoardManager& m) {
         const float left = i % 2 == 0 ? 48 : 552;
         const float top = i < 2 ? 72 : 204;
         engine::Button* b = ActionButton(menu, e.name, e.label, false, left, top, 480, 120);
-        b->object().find("Face")->get<engine::Image>()->color = Track();
-        engine::Ref<LeaderBoardManager> ref = &m;
-        b->on_click.add([ref, sort = e.sort] {
-            if (auto* lm = ref.get())
-                (lm->*sort)();
-        });
+        engine::Image* face = b->object().find("Face")->get<engine::Image>();
+        // Rank is the sort of a freshly loaded list.
+        face->color = i == 0 ? engine::Color::rgba8(0x19, 0xC3, 0xB1, 0x40) : Track();
+        m.sortChoiceFaces.emplace_back(face);
+        // The current sort's tick, left of its label.
+        engine::Object* tick =
+            &AddIcon(&b->object(), "check", look::Teal(), 36, 34, 52, "Current")->object();
+        tick->set_active(i == 0);
+        m.sortChoiceMarks.emplace_back(tick);
+        b->on_click.add(OnManager(view->parent(), e.sort));
         ++i;
     }
     return menu;
@@ -144,12 +161,8 @@ engine::Object* BuildListingView(engine::Object* screen, LeaderBoardManager& m) 
     engine::Object* view = Node(screen, "LeaderBoardListingScreen");
     Stretch(view);
     view->add<engine::RectMask>();
-    engine::Button* back = BackButton(view, "Back");
-    engine::Ref<LeaderBoardManager> ref = &m;
-    back->on_click.add([ref] {
-        if (auto* lm = ref.get())
-            lm->DisplayMainLeaderBoard();
-    });
+    BackButton(view, "Back")
+        ->on_click.add(OnManager(screen, &LeaderBoardManager::DisplayMainLeaderBoard));
     LabelAt(view, "Caption", "LEADERBOARD", kCaption, true, engine::TextAlign::Left, look::Teal(),
             188, 62, 560, 36);
     m.scopeTitle = LabelAt(view, "ScopeTitle", "", kHeading + 8, true, engine::TextAlign::Left,
@@ -158,8 +171,10 @@ engine::Object* BuildListingView(engine::Object* screen, LeaderBoardManager& m) 
     engine::Object* sort = Node(view, "SortButton");
     Place(sort, 792, 56, 240, 120);
     m.sortButton = sort;
-    engine::Button* sortBy =
-        ActionButton(sort, "SortByButton", "Sort  \xE2\x96\xBE", false, 0, 8, 240, 104);
+    engine::Button* sortBy = ActionButton(sort, "SortByButton", "Sort", false, 0, 8, 240, 104);
+    if (engine::Object* label = sortBy->object().find("Face/Label"))
+        PlaceTopLeft(label, 76, 0, 150, 104);
+    AddIcon(sortBy->object().find("Face"), "sort", look::Teal(), 32, 30, 44);
     m.sortByButton = sortBy;
 
     engine::Object* heading = Node(view, "Columns");

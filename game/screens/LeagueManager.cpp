@@ -61,7 +61,7 @@ void LeagueManager::ClearList() {
 
 void LeagueManager::OnLeageDataLoaded(const JsonValue& reply) {
     const std::string text = reply.ToString();
-    engine::log(text);
+    engine::debug_log(text);
     const League league = engine::json::read<League>(text);
     if (!league.success) {
         engine::log("Failed LeageDataLoaded");
@@ -73,7 +73,6 @@ void LeagueManager::OnLeageDataLoaded(const JsonValue& reply) {
     InitValues(standings::Trim(data.my_detail.player_name), standings::Trim(data.league_name),
                std::to_string(data.my_detail.userRank), std::to_string(data.my_detail.score));
 
-    const std::optional<standings::Tier> tier = standings::TierOf(data.league_name);
     std::vector<PlayerLeagueItem*> rows;
     engine::Object* parent = listParent.get();
     // A table with fewer top players than rows to show shows the players there are.
@@ -89,8 +88,10 @@ void LeagueManager::OnLeageDataLoaded(const JsonValue& reply) {
         }
         row->InitValues(static_cast<int>(i) + 1, player.player_name,
                         standings::ToUpper(player.organization_name), player.score);
-        if (tier)
-            row->SetAccent(standings_look::TierColor(*tier));
+        // The podium wears gold, silver and bronze; the other ranks the plain track.
+        const int rank = static_cast<int>(i) + 1;
+        if (rank <= 3)
+            row->SetAccent(standings_look::PodiumColor(rank));
         rows.push_back(row);
     }
     // The user's own row stands out when it is one of the shown top ten; a rank below 1 or past
@@ -101,6 +102,8 @@ void LeagueManager::OnLeageDataLoaded(const JsonValue& reply) {
             image->color = *engine::parse_html_color("#FFC04C");
         row->ShowAsOwnRow();
     }
+    if (engine::Object* notice = emptyNotice.get())
+        notice->set_active(rows.empty());
     if (UIManager::ins)
         UIManager::ins->ShowHideLeague(true);
 }

@@ -30,6 +30,8 @@ class LeagueManager : public engine::Behaviour {
     engine::PictureRef medalIconDiamond;
     engine::PictureRef medalIconRuby;
     engine::ObjectRef listParent;
+    // Shown while the table has no players (may be absent).
+    engine::ObjectRef emptyNotice;
     engine::Template itemTemplate;
     int itemTodisplay = 10;
     // Images that wear the tier's colour (the header's glow), and the tier's colour itself.

@@ -187,6 +187,8 @@ LeagueManager* BuildLeagueScreen(engine::Object* container, engine::Object* mana
         LabelAt(screen, "Section", "TOP PLAYERS", kCaption, true, engine::TextAlign::Left,
                 look::TextSecondary(), 52, 872, 600, 40);
         m.listParent = ScrollList(screen, "LeagueList", 48, 924, 984, 0, 12);
+        m.emptyNotice = Notice(screen, "EmptyNotice", "No players yet",
+                               "Win an online duel this month to enter the table.", 932);
     });
 }
 
@@ -206,6 +208,8 @@ ArchiveManager* BuildArchiveScreen(engine::Object* container, engine::Object* ma
         LabelAt(screen, "Subtitle", "The final tables of the last three months", kBody, false,
                 engine::TextAlign::Left, look::TextSecondary(), 48, 204, 984, 48);
         m.contentParent = ScrollList(screen, "ArchiveList", 48, 284, 984, 0, 28);
+        m.emptyNotice = Notice(screen, "EmptyNotice", "No past leagues yet",
+                               "The final tables of the last three months show here.", 300);
         m.archiveTimeTemplate = ArchiveTimeTemplate();
         m.archiveElementTemplate = ArchiveElementTemplate();
         m.archiveListElementTemplate = PlayerLeagueItemTemplate();

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "game/model/ServerStatics.h"
 #include "game/screens/StandingsLook.h"
 
 namespace game {
@@ -24,11 +23,8 @@ void PlayerValue::InitValue() {
     SetText(wonText, standings::CountText(wonValue));
     SetText(percentageText, std::to_string(standings::RoundHalfEven(percentageValue)));
     if (auto* badge = rankBadge.get()) {
-        const std::string* podium = rankValue == 1   ? &ServerStatics::GOLD
-                                    : rankValue == 2 ? &ServerStatics::SILVER
-                                    : rankValue == 3 ? &ServerStatics::BRONZE
-                                                     : nullptr;
-        badge->color = podium ? standings_look::Hex(podium->c_str()) : standings_look::Track();
+        const bool podium = rankValue >= 1 && rankValue <= 3;
+        badge->color = standings_look::PodiumColor(rankValue);
         if (auto* t = rankText.get())
             t->color = podium ? engine::Color::rgba8(0x0F, 0x1B, 0x2D) : engine::Color::white();
     }

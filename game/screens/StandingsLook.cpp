@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "game/model/ServerStatics.h"
 #include "game/screens/ListStack.h"
+#include "game/shell/Icons.h"
 #include "game/shell/Palette.h"
 #include "game/shell/Scroll.h"
 
@@ -40,6 +41,19 @@ engine::Color TierColor(standings::Tier tier) {
             return Hex(ServerStatics::RUBY.c_str());
     }
     return engine::Color::white();
+}
+
+engine::Color PodiumColor(int rank) {
+    switch (rank) {
+        case 1:
+            return Hex(ServerStatics::GOLD.c_str());
+        case 2:
+            return Hex(ServerStatics::SILVER.c_str());
+        case 3:
+            return Hex(ServerStatics::BRONZE.c_str());
+        default:
+            return Track();
+    }
 }
 
 engine::PictureRef MedalPicture(standings::Tier tier) {
@@ -141,8 +155,7 @@ engine::Button* BackButton(engine::Object* parent, const std::string& name) {
     Panel(disc, look::Surface(), 52)->raycast_target = false;
     disc->add<engine::Outline>()->color = engine::Color::rgba8(255, 255, 255, 20);
     Panel(o, engine::Color::rgba8(0, 0, 0, 0), 60);
-    Label(disc, "Chevron", "<b>\xE2\x80\xB9</b>", 72, true, engine::TextAlign::Center,
-          look::Teal());
+    AddIcon(disc, "back", look::Teal(), 30, 30, 44, "Chevron");
     return o->add<engine::Button>();
 }
 

@@ -28,6 +28,8 @@ engine::Color InkSecondary();         // secondary text on light surfaces
 engine::Color Lip();                  // the darker lip under dark panels
 // A league tier's colour, parsed from its colour string in the endpoint table.
 engine::Color TierColor(standings::Tier tier);
+// Gold, silver and bronze for ranks 1 to 3; the plain track for every other rank.
+engine::Color PodiumColor(int rank);
 // The tier's medal picture (assets/medals/).
 engine::PictureRef MedalPicture(standings::Tier tier);
 

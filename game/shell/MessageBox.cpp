@@ -1,6 +1,8 @@
 // Showing and closing the message box, its button sets and the auto-hide of a button-less box.
 #include "game/shell/MessageBox.h"
 
+#include <vector>
+
 #include "engine/engine.h"
 #include "engine/tween.h"
 
@@ -110,6 +112,34 @@ void MessageBox::Show(const std::string& _msg, MsgType _popupType, float hideAft
             }
             break;
         }
+    }
+    LayOutButtons();
+}
+
+void MessageBox::LayOutButtons() {
+    engine::Object* panel = box.get();
+    if (!panel)
+        return;
+    std::vector<engine::Object*> shown;
+    for (const auto& b : {okBtn, cancelBtn})
+        if (b && b->object().active_self() && b->object().rect().anchor_min.x == 0 &&
+            b->object().rect().anchor_max.x == 0)
+            shown.push_back(&b->object());
+    if (shown.empty())
+        return;
+    // The buttons share the panel's width less its margins, with a gap between two; each keeps
+    // its height and its place from the top.
+    constexpr float kMargin = 48, kGap = 24;
+    const float width = panel->rect().size_delta.x;
+    const float n = static_cast<float>(shown.size());
+    const float each = (width - 2 * kMargin - (n - 1) * kGap) / n;
+    float left = kMargin;
+    for (engine::Object* o : shown) {
+        engine::RectTransform& r = o->rect();
+        r.size_delta.x = each;
+        // Placed from the panel's top-left corner, as the panel's builder places them.
+        r.anchored_position.x = left + each / 2;
+        left += each + kGap;
     }
 }
 

@@ -46,6 +46,8 @@ class MessageBox : public engine::Behaviour {
     static MessageBox* _Instance;
     engine::Routine AutoHide(float seconds, std::function<void()> onHideComplete);
     static engine::Text* Label(const engine::Ref<engine::Button>& button);
+    // Centres the buttons shown in the panel: one full width, two side by side.
+    void LayOutButtons();
     engine::CallbackId okWire_ = 0;
     engine::CallbackId cancelWire_ = 0;
 };

@@ -24,10 +24,15 @@ void TabManager::Mark(std::int32_t i, bool selected) {
                 img->color = selected ? selectedColor : normalColor;
         }
     }
-    for (const auto* list : {&buttonLabels, &buttonIcons})
-        if (n < list->size())
-            if (engine::Text* t = (*list)[n].get())
-                t->color = selected ? selectedLabelColor : normalLabelColor;
+    const engine::Color ink = selected ? selectedLabelColor : normalLabelColor;
+    if (n < buttonLabels.size())
+        if (engine::Text* t = buttonLabels[n].get()) {
+            t->color = ink;
+            t->bold = selected;
+        }
+    if (n < buttonIcons.size())
+        if (engine::Graphic* g = buttonIcons[n].get())
+            g->color = ink;
 }
 
 void TabManager::OnClickTabButton(std::int32_t index) {

@@ -22,7 +22,7 @@ class TabManager : public engine::Behaviour {
     engine::Color selectedColor = engine::Color::white();
     engine::Color normalColor = engine::Color::white();
     std::vector<engine::Ref<engine::Text>> buttonLabels;
-    std::vector<engine::Ref<engine::Text>> buttonIcons;
+    std::vector<engine::Ref<engine::Graphic>> buttonIcons;
     engine::Color selectedLabelColor = engine::Color::white();
     engine::Color normalLabelColor = engine::Color::white();
 

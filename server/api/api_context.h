@@ -2,6 +2,7 @@
 #pragma once
 
 #include "server/api/clock.h"
+#include "server/api/leaderboards.h"
 #include "server/auth/login_limiter.h"
 #include "server/auth/operator_client.h"
 #include "server/auth/token_service.h"
@@ -30,7 +31,8 @@ struct ApiContext {
           clock(c.testClock),
           publicUrl(std::move(url)),
           operatorApi(c.operatorApi, c.operatorCa),
-          limiter(c.loginLimit, c.loginWindowSeconds) {}
+          limiter(c.loginLimit, c.loginAddressLimit, c.loginWindowSeconds),
+          leaderboards(s, c.leaderboardReloadSeconds) {}
 
     Store& store;
     const TokenService& tokens;
@@ -39,9 +41,8 @@ struct ApiContext {
     std::string publicUrl;
     OperatorClient operatorApi;
     LoginLimiter limiter;
-    // Rises with every write of users or counters; cached standings of an older generation are
-    // stale.
-    std::atomic<std::uint64_t> generation{0};
+    // Told of every committed change of users and counters.
+    Leaderboards leaderboards;
 
     // The card list's reply body, built once: the catalogue changes only by seeding.
     std::shared_ptr<const std::string> cardlistBody;

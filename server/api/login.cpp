@@ -66,18 +66,22 @@ void logLine(const std::string& address, const std::string& employee, const std:
 HttpResponse userLogin(ApiContext& api, const HttpRequest& request) {
     static const std::regex plainIdentifier("[0-9A-Za-z_-]{1,64}");
     const std::int64_t now = api.clock.now(request);
-    if (!api.limiter.allow(request.remoteAddress, now)) {
-        logLine(request.remoteAddress, "-", "refused, too many sign-in attempts");
-        HttpResponse response =
-            loginFailure(429, "Too many sign-in attempts; try again in a minute.");
-        response.headers.emplace_back("Retry-After", std::to_string(api.config.loginWindowSeconds));
-        return response;
-    }
     Form form;
     if (auto error = readForm(request, form))
         return *error;
     const std::string employee = form.last("employee_id").value_or("");
-    if (!std::regex_match(employee, plainIdentifier)) {
+    const bool plain = std::regex_match(employee, plainIdentifier);
+    // Only a plain identifier has a window of its own; anything else counts against the address.
+    if (const std::int64_t wait =
+            api.limiter.attempt(request.remoteAddress, plain ? employee : std::string(), now)) {
+        logLine(request.remoteAddress, plain ? employee : "-",
+                "refused, too many sign-in attempts");
+        HttpResponse response =
+            fail(429, "Too many sign-in attempts. Please try again in a minute.");
+        response.headers.emplace_back("Retry-After", std::to_string(wait));
+        return response;
+    }
+    if (!plain) {
         logLine(request.remoteAddress, "-", "refused, not a plain identifier");
         return loginFailure(422,
                             "The field employee_id must be 1 to 64 letters, digits, '-' or '_'.");
@@ -113,7 +117,7 @@ HttpResponse userLogin(ApiContext& api, const HttpRequest& request) {
     user.dealerCode = text(member(dealership, "dealer"), "uno");
     user.brands = brandsOf(dealership);
     api.store.saveUser(user, now);
-    ++api.generation;
+    api.leaderboards.userSaved(user);
 
     logLine(request.remoteAddress, employee, "signed in as user " + std::to_string(user.id));
     return succeed(loginReply(true, "Login successful", api.tokens.issue(user.id, now)));

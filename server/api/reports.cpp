@@ -36,8 +36,8 @@ HttpResponse matchStart(ApiContext& api, const HttpRequest& request) {
         return *error;
     if (!api.store.findUser(userId))
         return fail(404, "No such user.");
-    api.store.recordStart(userId, static_cast<int>(scope), api.clock.now(request));
-    ++api.generation;
+    api.leaderboards.counterChanged(
+        api.store.recordStart(userId, static_cast<int>(scope), api.clock.now(request)));
     Json body;
     body["success"] = true;
     body["message"] = "Match start recorded.";
@@ -62,9 +62,8 @@ HttpResponse matchWin(ApiContext& api, const HttpRequest& request) {
     if (!api.store.findUser(userId))
         return fail(404, "No such user.");
     const std::int64_t now = api.clock.now(request);
-    api.store.recordWin(userId, static_cast<int>(scope), static_cast<int>(score),
-                        Month::of(now).key(), now);
-    ++api.generation;
+    api.leaderboards.counterChanged(api.store.recordWin(
+        userId, static_cast<int>(scope), static_cast<int>(score), Month::of(now).key(), now));
     Json body;
     body["success"] = true;
     body["message"] = "Match win recorded.";

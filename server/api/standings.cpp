@@ -2,6 +2,7 @@
 #include "server/api/api_context.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 namespace server {
@@ -35,91 +36,121 @@ Json playerJson(const PointsRow& row) {
     return j;
 }
 
-// Leaderboard bodies by scope and filter. An entry is good while no write happened since it was
-// built, and for at most a few seconds, so that writes of other nodes on a shared PostgreSQL
-// show up soon too.
-class LeaderboardCache {
-  public:
-    std::shared_ptr<const std::string> find(const std::string& key, std::uint64_t generation) {
-        std::lock_guard lock(mutex_);
-        auto it = entries_.find(key);
-        if (it == entries_.end() || it->second.generation != generation ||
-            std::chrono::steady_clock::now() - it->second.built > maxAge) {
-            return nullptr;
-        }
-        return it->second.body;
+// The comma-separated items of a header, trimmed.
+std::vector<std::string> headerItems(const std::string& value) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        std::size_t end = value.find(',', start);
+        if (end == std::string::npos)
+            end = value.size();
+        std::string item = value.substr(start, end - start);
+        const auto first = item.find_first_not_of(" \t");
+        const auto last = item.find_last_not_of(" \t");
+        if (first != std::string::npos)
+            out.push_back(item.substr(first, last - first + 1));
+        start = end + 1;
     }
-    void put(const std::string& key, std::uint64_t generation,
-             std::shared_ptr<const std::string> body) {
-        std::lock_guard lock(mutex_);
-        if (entries_.size() > 1000)
-            entries_.clear();
-        entries_[key] = Entry{generation, std::chrono::steady_clock::now(), std::move(body)};
+    return out;
+}
+
+// Whether Accept-Encoding takes gzip: named (or "*") without q=0.
+bool acceptsGzip(const std::string& header) {
+    for (std::string item : headerItems(header)) {
+        std::transform(item.begin(), item.end(), item.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        const auto semicolon = item.find(';');
+        std::string coding = item.substr(0, semicolon);
+        coding.erase(coding.find_last_not_of(" \t") + 1);
+        if (coding != "gzip" && coding != "x-gzip" && coding != "*")
+            continue;
+        const auto q =
+            semicolon == std::string::npos ? std::string::npos : item.find("q=", semicolon);
+        if (q == std::string::npos)
+            return true;
+        const std::string weight = item.substr(q + 2);
+        if (weight.find_first_not_of("0. \t") != std::string::npos)
+            return true;
     }
+    return false;
+}
 
-  private:
-    static constexpr auto maxAge = std::chrono::seconds(2);
-    struct Entry {
-        std::uint64_t generation;
-        std::chrono::steady_clock::time_point built;
-        std::shared_ptr<const std::string> body;
-    };
-    std::mutex mutex_;
-    std::map<std::string, Entry> entries_;
-};
+// Whether If-None-Match names the reply (in either coding: the entity is the same JSON).
+bool matchesTag(const std::string& header, const BoardReply& reply) {
+    for (std::string item : headerItems(header)) {
+        if (item == "*")
+            return true;
+        if (item.starts_with("W/"))
+            item.erase(0, 2);
+        if (item == reply.etag || item == reply.gzipEtag)
+            return true;
+    }
+    return false;
+}
 
-HttpResponse leaderboard(ApiContext& api, LeaderboardCache& cache, const HttpRequest& request) {
-    Form form;
-    if (auto error = readForm(request, form))
-        return *error;
+HttpResponse answer(const BoardReply& reply, const HttpRequest& request) {
+    const bool gzip = acceptsGzip(request.header("accept-encoding"));
+    HttpResponse response;
+    if (matchesTag(request.header("if-none-match"), reply)) {
+        response.status = 304;
+    } else {
+        response = HttpResponse::json(200, gzip ? reply.gzip : reply.json);
+        if (gzip)
+            response.headers.emplace_back("Content-Encoding", "gzip");
+    }
+    response.headers.emplace_back("ETag", gzip ? reply.gzipEtag : reply.etag);
+    response.headers.emplace_back("Vary", "Accept-Encoding");
+    // Stored replies are checked again each time: a result recorded a moment ago must show.
+    response.headers.emplace_back("Cache-Control", "no-cache");
+    return response;
+}
+
+// The leaderboard reply. With mayBlock false (a network thread) it answers only from memory and
+// gives nothing when the store must be asked or the reply built first.
+std::optional<HttpResponse> leaderboard(ApiContext& api, const HttpRequest& request,
+                                        bool mayBlock) {
+    // A GET carries its form in the query, so a load tool can ask for a scope too.
+    auto form = Form::parse(request.method == "GET" ? request.query : request.body);
+    if (!form)
+        return fail(400, "The request body is not a URL-encoded form.");
     std::optional<std::int64_t> requester;
-    if (auto error = authenticate(api, request, form, TokenRule::Optional, requester))
+    if (auto error = authenticate(api, request, *form, TokenRule::Optional, requester))
         return *error;
     std::int64_t scope = 0;
-    if (auto error = requireNumber(form, "leader_board_type", 1, 4, scope))
+    if (auto error = requireNumber(*form, "leader_board_type", 1, 4, scope))
         return *error;
 
     // With a token the dealership and brand scopes list the requester's own circle; without one
     // they list the whole group.
-    LeaderFilter filter = LeaderFilter::Everyone;
-    std::string key = std::to_string(scope);
+    BoardFilter filter;
+    filter.scope = static_cast<int>(scope);
     if (requester && (scope == 2 || scope == 3)) {
-        auto me = api.store.findUser(*requester);
-        if (!me)
-            return fail(401, "Unauthenticated.");
-        filter = scope == 2 ? LeaderFilter::SameDealership : LeaderFilter::SharedBrand;
+        auto me = api.leaderboards.player(*requester);
+        if (!me) {
+            // Signed in on another server that shares the store.
+            if (!mayBlock)
+                return std::nullopt;
+            auto user = api.store.findUser(*requester);
+            if (!user)
+                return fail(401, "Unauthenticated.");
+            api.leaderboards.userSaved(*user);
+            me = api.leaderboards.player(*requester);
+        }
         if (scope == 2) {
-            key += "|d|" + me->dealerCode;
+            filter.kind = LeaderFilter::SameDealership;
+            filter.dealerCode = me->dealerCode;
         } else {
-            key += "|b";
-            for (const auto& brand : me->brands)
-                key += "|" + brand;
+            filter.kind = LeaderFilter::SharedBrand;
+            filter.brands = me->brands;
         }
     }
-    const std::uint64_t generation = api.generation.load();
-    if (auto cached = cache.find(key, generation))
-        return HttpResponse::json(200, std::move(cached));
-
-    Json data = Json::array();
-    for (const auto& row :
-         api.store.leaderboard(static_cast<int>(scope), filter, requester.value_or(0))) {
-        Json j;
-        j["id"] = row.userId;
-        j["leaderboard_type"] = scope;
-        j["player_name"] = row.playerName;
-        j["played"] = row.played;
-        j["won"] = row.won;
-        j["created_at"] = isoTime(row.createdAt);
-        j["updated_at"] = isoTime(row.updatedAt);
-        data.push_back(std::move(j));
+    auto reply = api.leaderboards.cached(filter);
+    if (!reply) {
+        if (!mayBlock)
+            return std::nullopt;
+        reply = api.leaderboards.build(filter);
     }
-    Json body;
-    body["success"] = true;
-    body["message"] = "Leaderboard";
-    body["data"] = std::move(data);
-    auto text = std::make_shared<const std::string>(toText(body));
-    cache.put(key, generation, text);
-    return HttpResponse::json(200, std::move(text));
+    return answer(*reply, request);
 }
 
 HttpResponse league(ApiContext& api, const HttpRequest& request) {
@@ -231,16 +262,10 @@ HttpResponse archive(ApiContext& api, const HttpRequest& request) {
 }  // namespace
 
 void registerStandings(Router& router, ApiContext& api) {
-    auto cache = std::make_shared<LeaderboardCache>();
-    router.add({"POST", "GET"}, "/v1/api/leaderboard", [&api, cache](const HttpRequest& request) {
-        // A GET carries its form in the query, so a load tool can ask for a scope too.
-        if (request.method == "GET") {
-            HttpRequest copy = request;
-            copy.body = request.query;
-            return leaderboard(api, *cache, copy);
-        }
-        return leaderboard(api, *cache, request);
-    });
+    router.add(
+        {"POST", "GET"}, "/v1/api/leaderboard",
+        [&api](const HttpRequest& request) { return *leaderboard(api, request, true); },
+        [&api](const HttpRequest& request) { return leaderboard(api, request, false); });
     router.add({"POST"}, "/v1/api/league",
                [&api](const HttpRequest& request) { return league(api, request); });
     router.add({"POST", "GET"}, "/v1/api/top-players-by-league",

@@ -12,6 +12,15 @@ std::string privateChannelName(const std::string& a, const std::string& b) {
     return a < b ? a + ":" + b : b + ":" + a;
 }
 
+bool isValidUserId(std::string_view id) {
+    if (id.empty() || id.size() > 64)
+        return false;
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+               c == '_' || c == '-';
+    });
+}
+
 class ChatSession final : public realtime::SessionHandler {
   public:
     ChatSession(std::shared_ptr<ChatService> service, std::weak_ptr<realtime::Peer> peer,
@@ -24,8 +33,8 @@ class ChatSession final : public realtime::SessionHandler {
         msg.require(2);
         const std::string to = msg.str(0);
         const std::string text = msg.str(1);
-        if (to.empty())
-            throw net::ProtocolViolation("to_user_id is empty");
+        if (!isValidUserId(to))
+            throw net::ProtocolViolation("to_user_id is not a user id");
         const bool delivered = service_->deliver(userId_, to, text);
         const std::uint64_t seq = msg.seq();
         if (auto peer = peer_.lock())
@@ -36,7 +45,6 @@ class ChatSession final : public realtime::SessionHandler {
     void onClose() override {
         auto peer = peer_.lock();
         service_->disconnect(userId_, peer.get());
-        service_->sessions_.remove(peer.get());
     }
 
   private:
@@ -64,7 +72,7 @@ std::shared_ptr<realtime::SessionHandler> ChatService::attach(std::weak_ptr<real
 
 void ChatService::connect(const std::string& userId, const std::shared_ptr<realtime::Peer>& peer) {
     std::lock_guard lock(mutex_);
-    users_[userId].push_back(peer);
+    users_[userId].connections.push_back(peer);
 }
 
 void ChatService::disconnect(const std::string& userId, const realtime::Peer* peer) {
@@ -72,7 +80,7 @@ void ChatService::disconnect(const std::string& userId, const realtime::Peer* pe
     auto it = users_.find(userId);
     if (it == users_.end())
         return;
-    auto& conns = it->second;
+    auto& conns = it->second.connections;
     // Drops this connection and any whose session is already gone.
     conns.erase(std::remove_if(conns.begin(), conns.end(),
                                [&](const std::weak_ptr<realtime::Peer>& w) {
@@ -80,14 +88,38 @@ void ChatService::disconnect(const std::string& userId, const realtime::Peer* pe
                                    return !p || p.get() == peer;
                                }),
                 conns.end());
-    if (conns.empty())
-        users_.erase(it);
+    if (!conns.empty())
+        return;
+    // The user's last connection is gone: its channels with users who are not connected either
+    // are forgotten; the others stay with the user who is still there.
+    for (const std::string& channel : it->second.channels) {
+        const std::size_t colon = channel.find(':');
+        const std::string a = channel.substr(0, colon);
+        const std::string b = channel.substr(colon + 1);
+        const std::string& other = a == userId ? b : a;
+        if (other == userId || users_.find(other) == users_.end())
+            channelNumbers_.erase(channel);
+    }
+    users_.erase(it);
+}
+
+std::size_t ChatService::channelCount() const {
+    std::lock_guard lock(mutex_);
+    return channelNumbers_.size();
 }
 
 bool ChatService::deliver(const std::string& from, const std::string& to, const std::string& text) {
-    const std::string channel = privateChannelName(from, to);
     std::lock_guard lock(mutex_);
+    auto recipient = users_.find(to);
+    if (recipient == users_.end() ||
+        std::none_of(recipient->second.connections.begin(), recipient->second.connections.end(),
+                     [](const auto& w) { return !w.expired(); }))
+        return false;
+    const std::string channel = privateChannelName(from, to);
     const std::uint64_t number = ++channelNumbers_[channel];
+    recipient->second.channels.insert(channel);
+    if (auto sender = users_.find(from); sender != users_.end())
+        sender->second.channels.insert(channel);
     auto out = makeOutgoing(Op::PrivateMessage, 4, [&](net::Writer& w) {
         w.str(from).str(channel).u64(number).str(text);
     });
@@ -97,7 +129,7 @@ bool ChatService::deliver(const std::string& from, const std::string& to, const 
         if (it == users_.end())
             return false;
         bool any = false;
-        for (const auto& w : it->second) {
+        for (const auto& w : it->second.connections) {
             if (auto p = w.lock()) {
                 p->send(out);
                 any = true;

@@ -6,15 +6,19 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "server/realtime/service.h"
-#include "server/realtime/session_directory.h"
 
 namespace server::chat {
 
 // The name of the private channel of two users: both ids, the smaller first, joined by ":".
 std::string privateChannelName(const std::string& a, const std::string& b);
+
+// True when the id could name a user: 1 to 64 characters of 0-9, A-Z, a-z, "_" and "-", as the
+// sign-in accepts.
+bool isValidUserId(std::string_view id);
 
 class ChatService final : public realtime::Service,
                           public std::enable_shared_from_this<ChatService> {
@@ -28,14 +32,13 @@ class ChatService final : public realtime::Service,
     std::shared_ptr<realtime::SessionHandler> attach(std::weak_ptr<realtime::Peer> peer,
                                                      std::string userId,
                                                      const net::Reader& hello) override;
-    std::size_t shutdown() override {
-        return sessions_.disconnectAll(net::DisconnectCause::ServerShutdown,
-                                       "the server is stopping");
-    }
-
     // Numbers the message on its channel and queues a copy to every connection of both users;
-    // returns whether at least one connection of the recipient got it.
+    // returns whether at least one connection of the recipient got it. A message to a user with
+    // no connection leaves no trace: no number, no copy.
     bool deliver(const std::string& from, const std::string& to, const std::string& text);
+
+    // Channels whose message numbers are kept (for tests and the load figures).
+    std::size_t channelCount() const;
 
   private:
     friend class ChatSession;
@@ -44,11 +47,16 @@ class ChatService final : public realtime::Service,
 
     realtime::RealtimeSettings settings_;
     realtime::TokenVerifier verifier_;
-    realtime::SessionDirectory sessions_;
+    struct User {
+        std::vector<std::weak_ptr<realtime::Peer>> connections;
+        std::unordered_set<std::string> channels;  // Those it took part in while connected.
+    };
     // Connections by user and message numbers by channel, both under one lock: numbering and
-    // queueing happen in one step, so every connection sees a channel's numbers in order.
-    std::mutex mutex_;
-    std::unordered_map<std::string, std::vector<std::weak_ptr<realtime::Peer>>> users_;
+    // queueing happen in one step, so every connection sees a channel's numbers in order. A
+    // channel's number is kept while one of its two users has a connection (a resuming one
+    // counts) and forgotten when the last goes, so the map is bounded by the users online.
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, User> users_;
     std::unordered_map<std::string, std::uint64_t> channelNumbers_;
 };
 

@@ -52,18 +52,27 @@ void applyFile(ServerConfig& config, const std::filesystem::path& file) {
     config.leagueTop = section["league_top"].value_or(config.leagueTop);
     config.archiveTop = section["archive_top"].value_or(config.archiveTop);
     config.presenceSeconds = section["presence_seconds"].value_or(config.presenceSeconds);
+    config.leaderboardReloadSeconds =
+        section["leaderboard_reload_seconds"].value_or(config.leaderboardReloadSeconds);
     config.loginLimit = section["login_limit"].value_or(config.loginLimit);
+    config.loginAddressLimit = section["login_address_limit"].value_or(config.loginAddressLimit);
     config.loginWindowSeconds = section["login_window_seconds"].value_or(config.loginWindowSeconds);
     if (auto v = section["tls_cert"].value<std::string>(); v && !v->empty())
         config.tlsCert = relativeTo(base, *v);
     if (auto v = section["tls_key"].value<std::string>(); v && !v->empty())
         config.tlsKey = relativeTo(base, *v);
     config.bodyLimit = section["body_limit"].value_or(config.bodyLimit);
+    config.maxConnections = section["max_connections"].value_or(config.maxConnections);
     config.roomsAppId = section["rooms_app_id"].value_or(config.roomsAppId);
     config.chatAppId = section["chat_app_id"].value_or(config.chatAppId);
     config.realtimeTimeout = section["realtime_timeout"].value_or(config.realtimeTimeout);
     config.realtimeRateLimit = section["realtime_rate_limit"].value_or(config.realtimeRateLimit);
     config.realtimeQueueLimit = section["realtime_queue_limit"].value_or(config.realtimeQueueLimit);
+    config.realtimeSessionQueueBytes =
+        section["realtime_session_queue_bytes"].value_or(config.realtimeSessionQueueBytes);
+    config.realtimeTotalQueueBytes =
+        section["realtime_total_queue_bytes"].value_or(config.realtimeTotalQueueBytes);
+    config.realtimeResume = section["realtime_resume"].value_or(config.realtimeResume);
 }
 
 std::string check(const ServerConfig& c) {
@@ -81,13 +90,21 @@ std::string check(const ServerConfig& c) {
     }
     if (c.acceptedScores.empty())
         return "accepted_scores needs at least one score";
+    if (c.leaderboardReloadSeconds < 0)
+        return "leaderboard_reload_seconds must not be negative (0: never)";
+    if (c.maxConnections < 0)
+        return "max_connections must not be negative (0 takes the open-files limit's room)";
     if (c.presenceSeconds < 1)
         return "presence_seconds must be at least 1";
-    if (c.loginLimit < 1 || c.loginWindowSeconds < 1)
-        return "login_limit and login_window_seconds must be positive";
+    if (c.loginLimit < 1 || c.loginAddressLimit < 1 || c.loginWindowSeconds < 1)
+        return "login_limit, login_address_limit and login_window_seconds must be positive";
     if (c.realtimeTimeout <= 0 || c.realtimeRateLimit < 0 || c.realtimeQueueLimit < 1)
         return "realtime_timeout and realtime_queue_limit must be positive, realtime_rate_limit "
                "not negative";
+    if (c.realtimeSessionQueueBytes < 1024 ||
+        c.realtimeTotalQueueBytes < c.realtimeSessionQueueBytes)
+        return "realtime_session_queue_bytes must be at least 1024 and realtime_total_queue_bytes "
+               "at least as large";
     if (!c.operatorApi.ends_with("/"))
         return "operator_api must end in '/' (for example http://127.0.0.1:8481/api/)";
     return {};
@@ -100,7 +117,7 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
         "duelvane-server: the game backend (/v1/api/), its pictures and the realtime services"};
     std::string configFile;
     std::string host, data, db, operatorApi, operatorCa, publicUrl, assets, tlsCert, tlsKey;
-    int port = 0, threads = 0;
+    int port = 0, threads = 0, maxConnections = 0;
     bool testClock = false;
     app.add_option("--config", configFile, "settings file (default: ./duelvane.toml when present)");
     app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
@@ -117,6 +134,8 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
                    "base address of picture links (default: this listener)");
     app.add_option("--assets", assets, "folder of the seeded catalogue and its pictures");
     app.add_option("--threads", threads, "threads of the pool");
+    app.add_option("--max-connections", maxConnections,
+                   "connections held at once (default: the open-files limit less a reserve)");
     app.add_option("--tls-cert", tlsCert, "certificate chain (PEM): serve HTTPS and WSS");
     app.add_option("--tls-key", tlsKey, "private key (PEM) of the certificate");
     app.add_flag("--test-clock", testClock,
@@ -165,6 +184,8 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
         config.assets = assets;
     if (app.count("--threads"))
         config.threads = threads;
+    if (app.count("--max-connections"))
+        config.maxConnections = maxConnections;
     if (app.count("--tls-cert"))
         config.tlsCert = tlsCert;
     if (app.count("--tls-key"))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,20 +29,35 @@ struct ServerConfig {
     int leagueTop = 10;   // top players in a current league
     int archiveTop = 10;  // top players per tier in the archive
     int presenceSeconds = 15;
-    int loginLimit = 10;          // sign-ins per address ...
-    int loginWindowSeconds = 60;  // ... in this many seconds
+    // The leaderboards are ranked in memory; every this many seconds they are loaded from the
+    // store again, so that results recorded by other servers sharing it show (0: never).
+    int leaderboardReloadSeconds = 5;
+    // Sign-in attempts per employee id, and per client address (a dealership's colleagues often
+    // share one), in a window of login_window_seconds.
+    int loginLimit = 10;
+    int loginAddressLimit = 300;
+    int loginWindowSeconds = 60;
     std::string tlsCert;
     std::string tlsKey;
     std::size_t bodyLimit = 64 * 1024;
+    // HTTP connections held at once; 0 (or more than the open-files limit leaves room for) takes
+    // the limit less a reserve. At the cap the connection idle longest is shed, unauthenticated
+    // ones first.
+    int maxConnections = 0;
     // The room and chat services (/rooms, /chat). A session silent for realtime_timeout seconds
     // ends with "ServerTimeout"; realtime_rate_limit is messages per second per connection
     // averaged over five seconds (0: no limit); realtime_queue_limit bounds the messages waiting
-    // for a peer that does not read.
+    // for a peer that does not read; realtime_session_queue_bytes and realtime_total_queue_bytes
+    // bound the bytes queued for one session (its resend buffer included) and for all together;
+    // realtime_resume lets clients resume a session whose link was lost.
     std::string roomsAppId = "duelvane-rooms";
     std::string chatAppId = "duelvane-chat";
     double realtimeTimeout = 10;
     double realtimeRateLimit = 100;
     int realtimeQueueLimit = 512;
+    std::int64_t realtimeSessionQueueBytes = 1024 * 1024;
+    std::int64_t realtimeTotalQueueBytes = 256 * 1024 * 1024;
+    bool realtimeResume = true;
     // Honour the X-Test-Now header (seconds since the epoch) as the clock of that request. Tests
     // only: it lets a request claim any time.
     bool testClock = false;

@@ -1,10 +1,12 @@
 // The listener and its sessions on Beast: keep-alive HTTP, optional TLS, WebSocket hand-over.
 #include "server/http/http_server.h"
 
+#include "server/http/connection_table.h"
 #include "server/http/upgrade_registry.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
@@ -15,13 +17,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace server {
 
@@ -39,7 +45,19 @@ struct Shared {
     Router router;
     UpgradeRegistry upgrades;
     std::optional<asio::thread_pool> workers;
+    ConnectionTable connections;
 };
+
+// Whether "Authorization: Bearer <token>" carries a token the listener's check accepts.
+bool bearerIsValid(const http::request<http::string_body>& req, const Shared& shared) {
+    auto it = req.find(http::field::authorization);
+    if (it == req.end())
+        return false;
+    const beast::string_view value = it->value();
+    if (value.size() <= 7 || !beast::iequals(value.substr(0, 7), "bearer "))
+        return false;
+    return shared.options.verifyToken(std::string_view(value.data() + 7, value.size() - 7));
+}
 
 HttpRequest toPlain(const http::request<http::string_body>& req, const std::string& remote) {
     HttpRequest out;
@@ -83,6 +101,14 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
         : stream_(std::move(stream)), shared_(shared), remote_(std::move(remote)) {}
 
     void run() {
+        // The table may shed this connection from any thread; the close then runs on its strand.
+        entry_.emplace(shared_.connections,
+                       [weak = this->weak_from_this(), executor = stream_.get_executor()] {
+                           asio::post(executor, [weak] {
+                               if (auto self = weak.lock())
+                                   self->shed();
+                           });
+                       });
         if constexpr (isTls) {
             lowest().expires_after(std::chrono::seconds(shared_.options.idleSeconds));
             stream_.async_handshake(asio::ssl::stream_base::server,
@@ -107,6 +133,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     }
 
     void read() {
+        entry_->idle();
         parser_.emplace();
         parser_->body_limit(shared_.options.bodyLimit);
         lowest().expires_after(std::chrono::seconds(shared_.options.idleSeconds));
@@ -128,11 +155,17 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
             return;  // time-out, reset or garbage: drop the connection
 
         auto& req = parser_->get();
+        entry_->busy();
+        if (!entry_->isSignedIn() && shared_.options.verifyToken && bearerIsValid(req, shared_))
+            entry_->signedIn();
         if (beast::websocket::is_upgrade(req)) {
             std::string path(req.target().substr(0, req.target().find('?')));
             UpgradeRegistry::Entry entry;
             if (shared_.upgrades.find(path, entry)) {
                 lowest().expires_never();
+                // The service owns the stream from here on, and with it the descriptor.
+                entry_->leave();
+                handedOver_ = true;
                 if constexpr (isTls) {
                     if (entry.tls)
                         return entry.tls(std::move(stream_), parser_->release());
@@ -149,9 +182,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
         const bool keepAlive = req.keep_alive();
         const unsigned version = req.version();
         HttpRequest plain = toPlain(req, remote_);
-        if (shared_.router.runsInline(plain)) {
-            return reply(shared_.router.dispatch(plain), version, keepAlive);
-        }
+        if (auto answer = shared_.router.answerInline(plain))
+            return reply(std::move(*answer), version, keepAlive);
         // A blocking handler runs on a worker; its reply comes back to this connection's strand.
         asio::post(*shared_.workers, [self = this->shared_from_this(), plain = std::move(plain),
                                       version, keepAlive]() mutable {
@@ -178,7 +210,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
             auto res = std::make_shared<http::response<http::string_body>>(status, version);
             fillHeaders(*res, plain, keepAlive);
             res->body() = std::move(plain.body);
-            res->prepare_payload();
+            // A 304 has no body and names no length: the client keeps the one it holds.
+            if (status != http::status::not_modified)
+                res->prepare_payload();
             write(std::move(res), nullptr);
         }
     }
@@ -200,6 +234,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     }
 
     void close() {
+        entry_->leave();
         if constexpr (isTls) {
             lowest().expires_after(std::chrono::seconds(5));
             stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
@@ -209,9 +244,18 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
         }
     }
 
+    // Closes the connection at once, without a TLS goodbye: it is being shed to make room.
+    void shed() {
+        if (handedOver_)
+            return;
+        lowest().close();
+    }
+
     Stream stream_;
     Shared& shared_;
     std::string remote_;
+    std::optional<ConnectionTable::Entry> entry_;
+    bool handedOver_ = false;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
 };
@@ -229,29 +273,97 @@ struct HttpServer::Impl {
     bool stopped = false;
     std::uint16_t port = 0;
 
+    asio::steady_timer retry{io};
+    std::chrono::milliseconds retryDelay{0};
+    std::size_t cap = 0;
+
     void accept() {
         acceptor.async_accept(
             asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
                 if (ec == asio::error::operation_aborted || !acceptor.is_open())
                     return;
-                if (!ec) {
-                    std::string remote = remoteOf(socket);
-                    beast::tcp_stream stream(std::move(socket));
-                    if (ssl) {
-                        std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
-                            beast::ssl_stream<beast::tcp_stream>(std::move(stream), *ssl), shared,
-                            std::move(remote))
-                            ->run();
-                    } else {
-                        std::make_shared<Session<beast::tcp_stream>>(std::move(stream), shared,
-                                                                     std::move(remote))
-                            ->run();
-                    }
+                if (ec)
+                    return acceptFailed(ec);
+                retryDelay = std::chrono::milliseconds(0);
+                // At the cap the newcomer takes the place of the connection idle longest; when
+                // every one is busy, the newcomer is turned away.
+                if (shared.connections.size() >= cap && !shared.connections.shedOne()) {
+                    beast::error_code ignored;
+                    socket.close(ignored);
+                    return accept();
+                }
+                std::string remote = remoteOf(socket);
+                beast::tcp_stream stream(std::move(socket));
+                if (ssl) {
+                    std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
+                        beast::ssl_stream<beast::tcp_stream>(std::move(stream), *ssl), shared,
+                        std::move(remote))
+                        ->run();
+                } else {
+                    std::make_shared<Session<beast::tcp_stream>>(std::move(stream), shared,
+                                                                 std::move(remote))
+                        ->run();
                 }
                 accept();
             });
     }
+
+    // A failed accept leaves the connection queued, so trying again at once fails again at once:
+    // out of descriptors that would spin every network thread. Make room by shedding an idle
+    // connection, and wait a little longer after each failure in a row.
+    void acceptFailed(const beast::error_code& ec) {
+        // Accept errors are the system's errno values.
+        const int code = ec.value();
+        const bool outOfResources =
+            code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
+        if (outOfResources)
+            shared.connections.shedOne();
+        if (retryDelay.count() == 0) {
+            // strerror, not ec.message(): out of descriptors, nothing here may need one.
+            std::fprintf(stderr, "duelvane-server: accepting a connection failed: %s (%zu open)\n",
+                         std::strerror(code), shared.connections.size());
+        }
+        retryDelay = std::clamp(retryDelay * 2, std::chrono::milliseconds(5),
+                                std::chrono::milliseconds(500));
+        retry.expires_after(retryDelay);
+        retry.async_wait([this](beast::error_code waited) {
+            if (!waited && acceptor.is_open())
+                accept();
+        });
+    }
 };
+
+std::size_t connectionCapFor(std::size_t openFilesLimit) {
+    // Room for the store's files, outbound calls, logs and the WebSocket services' own sockets.
+    const std::size_t reserve = std::max<std::size_t>(64, openFilesLimit / 10);
+    return openFilesLimit > 2 * reserve ? openFilesLimit - reserve : openFilesLimit / 2;
+}
+
+std::size_t raiseOpenFilesLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    constexpr rlim_t ceiling = 1 << 24;
+    return static_cast<std::size_t>(std::min(limit.rlim_cur, ceiling));
+}
+
+namespace {
+
+std::size_t currentOpenFilesLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    constexpr rlim_t ceiling = 1 << 24;
+    return static_cast<std::size_t>(std::min(limit.rlim_cur, ceiling));
+}
+
+}  // namespace
 
 HttpServer::HttpServer(HttpServerOptions options) : impl_(std::make_unique<Impl>()) {
     impl_->shared.options = std::move(options);
@@ -291,6 +403,8 @@ HttpServer::HttpServer(HttpServerOptions options) : impl_(std::make_unique<Impl>
                                  ": " + ec.message());
     }
     impl_->port = acceptor.local_endpoint().port();
+    const std::size_t room = connectionCapFor(currentOpenFilesLimit());
+    impl_->cap = opts.maxConnections == 0 ? room : std::min(opts.maxConnections, room);
 }
 
 HttpServer::~HttpServer() {
@@ -329,6 +443,7 @@ void HttpServer::stop() {
     asio::post(impl_->io, [this] {
         beast::error_code ec;
         impl_->acceptor.close(ec);
+        impl_->retry.cancel();
     });
     impl_->io.stop();
     for (auto& thread : impl_->threads)
@@ -346,6 +461,9 @@ std::uint16_t HttpServer::port() const {
 }
 bool HttpServer::tls() const {
     return impl_->ssl.has_value();
+}
+std::size_t HttpServer::maxConnections() const {
+    return impl_->cap;
 }
 
 std::string HttpServer::baseUrl() const {

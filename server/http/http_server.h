@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace boost::asio {
 class io_context;
@@ -27,7 +29,20 @@ struct HttpServerOptions {
     std::string tlsKeyFile;
     std::size_t bodyLimit = 64 * 1024;
     int idleSeconds = 30;  // a connection that sends nothing for this long is closed
+    // Connections held at once. 0, or more than the open-files limit leaves room for: the limit
+    // less a reserve for the store, outbound calls and the WebSocket services. At the cap a new
+    // connection sheds the one idle longest, unauthenticated ones first.
+    std::size_t maxConnections = 0;
+    // Says whether a bearer token is valid; a connection that sent one is shed after those that
+    // did not. Empty: every connection counts as unauthenticated.
+    std::function<bool(std::string_view token)> verifyToken;
 };
+
+// Raises this process's soft open-files limit to its hard limit and returns the soft limit now in
+// force (unchanged when it cannot be raised).
+std::size_t raiseOpenFilesLimit();
+// The connection cap that a soft open-files limit leaves room for.
+std::size_t connectionCapFor(std::size_t openFilesLimit);
 
 class HttpServer {
   public:
@@ -49,6 +64,7 @@ class HttpServer {
 
     [[nodiscard]] std::uint16_t port() const;
     [[nodiscard]] bool tls() const;
+    [[nodiscard]] std::size_t maxConnections() const;
     // "http://127.0.0.1:PORT" or "https://...", the address at which this listener is reached.
     [[nodiscard]] std::string baseUrl() const;
 

@@ -34,6 +34,12 @@ void Router::add(std::vector<std::string> methods, std::string path, RouteHandle
     routes_.push_back({std::move(methods), std::move(path), false, std::move(handler), work});
 }
 
+void Router::add(std::vector<std::string> methods, std::string path, RouteHandler handler,
+                 FastHandler fast) {
+    routes_.push_back({std::move(methods), std::move(path), false, std::move(handler),
+                       Work::Blocking, std::move(fast)});
+}
+
 void Router::addPrefix(std::vector<std::string> methods, std::string prefix, RouteHandler handler,
                        Work work) {
     routes_.push_back({std::move(methods), std::move(prefix), true, std::move(handler), work});
@@ -43,16 +49,29 @@ bool Router::Route::matches(const HttpRequest& request) const {
     return prefix ? request.path.starts_with(path) : request.path == path;
 }
 
-bool Router::runsInline(const HttpRequest& request) const {
+const Router::Route* Router::find(const HttpRequest& request) const {
     for (const auto& route : routes_) {
-        if (!route.matches(request))
-            continue;
-        if (std::find(route.methods.begin(), route.methods.end(), request.method) ==
-            route.methods.end())
-            continue;
-        return route.work == Work::Inline;
+        if (route.matches(request) && std::find(route.methods.begin(), route.methods.end(),
+                                                request.method) != route.methods.end())
+            return &route;
     }
-    return true;
+    return nullptr;
+}
+
+std::optional<HttpResponse> Router::answerInline(const HttpRequest& request) const {
+    const Route* route = find(request);
+    if (!route || route->work == Work::Inline)
+        return dispatch(request);
+    if (!route->fast)
+        return std::nullopt;
+    try {
+        return route->fast(request);
+    } catch (const std::exception& e) {
+        // The blocking handler gets its turn, and reports its own failure if it has one.
+        std::fprintf(stderr, "duelvane-server: %s %s failed on the network thread: %s\n",
+                     request.method.c_str(), request.path.c_str(), e.what());
+        return std::nullopt;
+    }
 }
 
 void Router::setNotFound(RouteHandler handler) {

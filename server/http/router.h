@@ -4,12 +4,16 @@
 #include "server/http/http_types.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace server {
 
 using RouteHandler = std::function<HttpResponse(const HttpRequest&)>;
+// Answers from memory when it can, without blocking; nothing sends the request to the route's
+// blocking handler on a worker.
+using FastHandler = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
 
 // Where a handler runs. Blocking handlers (store, outbound calls) run on the listener's worker
 // threads, so that they never hold up the network threads that WebSocket services share;
@@ -21,6 +25,9 @@ class Router {
     // An exact path such as "/v1/api/cardlist"; methods is a list like {"GET", "POST"}.
     void add(std::vector<std::string> methods, std::string path, RouteHandler handler,
              Work work = Work::Blocking);
+    // A Blocking route that tries fast on the network thread first.
+    void add(std::vector<std::string> methods, std::string path, RouteHandler handler,
+             FastHandler fast);
     // Every path that starts with prefix, such as "/media/cards/".
     void addPrefix(std::vector<std::string> methods, std::string prefix, RouteHandler handler,
                    Work work = Work::Blocking);
@@ -30,8 +37,9 @@ class Router {
     // Runs the matching handler. A known path with another method answers 405, an unknown path the
     // not-found handler. A handler that throws answers 500 without letting the error escape.
     [[nodiscard]] HttpResponse dispatch(const HttpRequest& request) const;
-    // Whether dispatch(request) may run on a network thread: an Inline route, or no route at all.
-    [[nodiscard]] bool runsInline(const HttpRequest& request) const;
+    // The answer when the request can be answered on a network thread now: an Inline route, a
+    // fast handler that answers, or no route at all. Nothing: dispatch it on a worker.
+    [[nodiscard]] std::optional<HttpResponse> answerInline(const HttpRequest& request) const;
 
   private:
     struct Route {
@@ -40,8 +48,10 @@ class Router {
         bool prefix = false;
         RouteHandler handler;
         Work work = Work::Blocking;
+        FastHandler fast;
         [[nodiscard]] bool matches(const HttpRequest& request) const;
     };
+    [[nodiscard]] const Route* find(const HttpRequest& request) const;
     std::vector<Route> routes_;
     RouteHandler notFound_;
 };

@@ -9,12 +9,14 @@
 
 #include "net/codec.h"
 #include "server/realtime/peer.h"
+#include "server/realtime/session_directory.h"
 #include "server/realtime/settings.h"
 
 namespace server::realtime {
 
-// The service's state for one authenticated session. Every call runs on that session's strand,
-// so one session's calls never overlap; the handler guards whatever it shares with others.
+// The service's state for one authenticated session. Calls for one session never overlap (the
+// session's own lock is held); the handler guards whatever it shares with others. A session that
+// loses its link and resumes keeps its handler: the service never sees the link change.
 class SessionHandler {
   public:
     virtual ~SessionHandler() = default;
@@ -33,17 +35,25 @@ class Service {
     virtual ~Service() = default;
     virtual const RealtimeSettings& settings() const = 0;
     virtual const std::string& appId() const = 0;
-    // The number of HELLO fields this service reads (the room service adds the nick name).
+    // The number of HELLO fields this service reads (the room service adds the nick name); an
+    // optional field after them asks for a resumable session.
     virtual std::size_t helloFields() const = 0;
     virtual std::optional<std::string> verifyToken(std::string_view token) const = 0;
     // Called after WELCOME was queued; the returned handler receives the session's messages.
     virtual std::shared_ptr<SessionHandler> attach(std::weak_ptr<Peer> peer, std::string userId,
                                                    const net::Reader& hello) = 0;
-    // Tells every session "ServerShutdown"; returns how many sessions there were.
-    virtual std::size_t shutdown() = 0;
-};
 
-// The server's monotonic clock in seconds, counted from the first call in this process.
-double serverTime();
+    // Every welcomed session that has not ended, kept by the sessions themselves.
+    SessionDirectory& sessions() { return sessions_; }
+    const SessionDirectory& sessions() const { return sessions_; }
+    // Tells every session "ServerShutdown"; returns how many sessions there were.
+    std::size_t shutdown() {
+        return sessions_.disconnectAll(net::DisconnectCause::ServerShutdown,
+                                       "the server is stopping");
+    }
+
+  private:
+    SessionDirectory sessions_;
+};
 
 }  // namespace server::realtime

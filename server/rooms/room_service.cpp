@@ -220,8 +220,6 @@ std::optional<std::string> RoomService::verifyToken(std::string_view token) cons
 std::shared_ptr<realtime::SessionHandler> RoomService::attach(std::weak_ptr<realtime::Peer> peer,
                                                               std::string userId,
                                                               const net::Reader& hello) {
-    if (auto p = peer.lock())
-        sessions_.add(p);
     return std::make_shared<RoomSession>(shared_from_this(), std::move(peer), std::move(userId),
                                          hello.str(3));
 }

@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "server/realtime/service.h"
-#include "server/realtime/session_directory.h"
 #include "server/rooms/room.h"
 
 namespace server::rooms {
@@ -24,11 +23,6 @@ class RoomService final : public realtime::Service,
     std::shared_ptr<realtime::SessionHandler> attach(std::weak_ptr<realtime::Peer> peer,
                                                      std::string userId,
                                                      const net::Reader& hello) override;
-    std::size_t shutdown() override {
-        return sessions_.disconnectAll(net::DisconnectCause::ServerShutdown,
-                                       "the server is stopping");
-    }
-
     std::size_t roomCount() const;
 
   private:
@@ -36,7 +30,6 @@ class RoomService final : public realtime::Service,
 
     realtime::RealtimeSettings settings_;
     realtime::TokenVerifier verifier_;
-    realtime::SessionDirectory sessions_;
     mutable std::mutex registryMutex_;
     std::unordered_map<std::string, std::shared_ptr<Room>> rooms_;
 };

@@ -114,6 +114,60 @@ struct UserRow {
     }
 };
 
+// Users and their brands by two queries, each with the parameter :since when it is given.
+std::vector<User> readUsers(soci::session& sql, const std::string& userQuery,
+                            const std::string& brandQuery, std::optional<std::int64_t> since) {
+    long long from = since.value_or(0);
+    std::vector<User> out;
+    {
+        UserRow row;
+        soci::statement st(sql);
+        st.alloc();
+        row.bind(st);
+        if (since)
+            st.exchange(soci::use(from, "since"));
+        st.prepare(userQuery);
+        st.define_and_bind();
+        st.execute();
+        while (st.fetch())
+            out.push_back(row.toUser());
+    }
+    std::map<long long, std::vector<std::string>> brands;
+    long long user = 0;
+    std::string brand;
+    soci::statement st(sql);
+    st.alloc();
+    st.exchange(soci::into(user));
+    st.exchange(soci::into(brand));
+    if (since)
+        st.exchange(soci::use(from, "since"));
+    st.prepare(brandQuery);
+    st.define_and_bind();
+    st.execute();
+    while (st.fetch())
+        brands[user].push_back(brand);
+    for (auto& u : out)
+        u.brands = brands[u.id];
+    return out;
+}
+
+// The counters of one user in one scope, read inside the transaction that changed them.
+CounterRow readCounter(soci::session& sql, long long userId, long long scope) {
+    CounterRow row;
+    long long played = 0, won = 0, created = 0, updated = 0;
+    sql << "SELECT played, won, created_at, updated_at FROM counters WHERE user_id = :u AND "
+           "scope = :s",
+        soci::use(userId, "u"), soci::use(scope, "s"), soci::into(played), soci::into(won),
+        soci::into(created), soci::into(updated);
+    row.userId = userId;
+    row.scope = static_cast<int>(scope);
+    row.played = played;
+    row.won = won;
+    row.createdAt = created;
+    row.updatedAt = updated;
+    return row;
+}
+
 }  // namespace
 
 SociStore::SociStore(Backend backend, const std::string& connection, int connections)
@@ -273,7 +327,7 @@ std::optional<User> SociStore::findUser(std::int64_t id) {
     return user;
 }
 
-void SociStore::recordStart(std::int64_t userId, int scope, std::int64_t now) {
+CounterRow SociStore::recordStart(std::int64_t userId, int scope, std::int64_t now) {
     Lease lease(impl_->pool);
     soci::session& sql = lease.sql;
     WriteTransaction tx(sql, impl_->sqlite());
@@ -287,11 +341,13 @@ void SociStore::recordStart(std::int64_t userId, int scope, std::int64_t now) {
            ":at3",
         soci::use(user, "u"), soci::use(s, "s"), soci::use(at, "at"), soci::use(at, "at2"),
         soci::use(at, "at3");
+    CounterRow row = readCounter(sql, user, s);
     tx.commit();
+    return row;
 }
 
-void SociStore::recordWin(std::int64_t userId, int scope, int score, const std::string& month,
-                          std::int64_t now) {
+CounterRow SociStore::recordWin(std::int64_t userId, int scope, int score, const std::string& month,
+                                std::int64_t now) {
     Lease lease(impl_->pool);
     soci::session& sql = lease.sql;
     WriteTransaction tx(sql, impl_->sqlite());
@@ -314,7 +370,31 @@ void SociStore::recordWin(std::int64_t userId, int scope, int score, const std::
             soci::use(user, "u"), soci::use(month, "m"), soci::use(points, "p"),
             soci::use(points, "p2");
     }
+    CounterRow row = readCounter(sql, user, s);
     tx.commit();
+    return row;
+}
+
+std::vector<CounterRow> SociStore::allCounters() {
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
+    std::vector<CounterRow> out;
+    long long user = 0, scope = 0, played = 0, won = 0, created = 0, updated = 0;
+    soci::statement st = (sql.prepare << "SELECT user_id, scope, played, won, created_at, "
+                                         "updated_at FROM counters",
+                          soci::into(user), soci::into(scope), soci::into(played), soci::into(won),
+                          soci::into(created), soci::into(updated));
+    st.execute();
+    while (st.fetch())
+        out.push_back({user, static_cast<int>(scope), played, won, created, updated});
+    return out;
+}
+
+std::vector<User> SociStore::allUsers() {
+    Lease lease(impl_->pool);
+    return readUsers(lease.sql,
+                     std::string("SELECT ") + userColumns + " FROM users u ORDER BY u.id",
+                     "SELECT user_id, brand FROM user_brands ORDER BY brand", std::nullopt);
 }
 
 std::vector<LeaderRow> SociStore::leaderboard(int scope, LeaderFilter filter,
@@ -398,36 +478,14 @@ void SociStore::touchPresence(std::int64_t userId, std::int64_t now) {
 
 std::vector<User> SociStore::seenSince(std::int64_t since) {
     Lease lease(impl_->pool);
-    soci::session& sql = lease.sql;
-    long long from = since;
-    std::vector<User> out;
-    {
-        UserRow row;
-        soci::statement st(sql);
-        st.alloc();
-        row.bind(st);
-        st.exchange(soci::use(from, "since"));
-        st.prepare(std::string("SELECT ") + userColumns +
-                   " FROM presence p JOIN users u ON u.id = p.user_id WHERE p.last_seen >= :since "
-                   "ORDER BY u.id");
-        st.define_and_bind();
-        st.execute();
-        while (st.fetch())
-            out.push_back(row.toUser());
-    }
-    std::map<long long, std::vector<std::string>> brands;
-    long long user = 0;
-    std::string brand;
-    soci::statement st =
-        (sql.prepare << "SELECT b.user_id, b.brand FROM user_brands b JOIN presence p"
-                        " ON p.user_id = b.user_id WHERE p.last_seen >= :since ORDER BY b.brand",
-         soci::use(from, "since"), soci::into(user), soci::into(brand));
-    st.execute();
-    while (st.fetch())
-        brands[user].push_back(brand);
-    for (auto& u : out)
-        u.brands = brands[u.id];
-    return out;
+    return readUsers(
+        lease.sql,
+        std::string("SELECT ") + userColumns +
+            " FROM presence p JOIN users u ON u.id = p.user_id WHERE p.last_seen >= :since "
+            "ORDER BY u.id",
+        "SELECT b.user_id, b.brand FROM user_brands b JOIN presence p"
+        " ON p.user_id = b.user_id WHERE p.last_seen >= :since ORDER BY b.brand",
+        since);
 }
 
 }  // namespace server

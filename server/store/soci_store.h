@@ -22,9 +22,11 @@ class SociStore final : public Store {
     GameSettingList gameSettings() override;
     void saveUser(const User& user, std::int64_t now) override;
     std::optional<User> findUser(std::int64_t id) override;
-    void recordStart(std::int64_t userId, int scope, std::int64_t now) override;
-    void recordWin(std::int64_t userId, int scope, int score, const std::string& month,
-                   std::int64_t now) override;
+    CounterRow recordStart(std::int64_t userId, int scope, std::int64_t now) override;
+    CounterRow recordWin(std::int64_t userId, int scope, int score, const std::string& month,
+                         std::int64_t now) override;
+    std::vector<CounterRow> allCounters() override;
+    std::vector<User> allUsers() override;
     std::vector<LeaderRow> leaderboard(int scope, LeaderFilter filter,
                                        std::int64_t requesterId) override;
     std::vector<PointsRow> monthPoints(const std::string& month) override;

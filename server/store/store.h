@@ -38,6 +38,15 @@ struct LeaderRow {
     std::int64_t createdAt = 0, updatedAt = 0;
 };
 
+// One user's counters in one scope.
+struct CounterRow {
+    std::int64_t userId = 0;
+    int scope = 0;
+    std::int64_t played = 0, won = 0;
+    std::int64_t createdAt = 0, updatedAt = 0;
+    bool operator==(const CounterRow&) const = default;
+};
+
 // Whose counters a leaderboard lists, relative to the requester.
 enum class LeaderFilter { Everyone, SameDealership, SharedBrand };
 
@@ -65,12 +74,18 @@ class Store {
     virtual void saveUser(const User& user, std::int64_t now) = 0;
     virtual std::optional<User> findUser(std::int64_t id) = 0;
 
-    // A match started in a scope: one more played, one more start waiting for its win.
-    virtual void recordStart(std::int64_t userId, int scope, std::int64_t now) = 0;
+    // A match started in a scope: one more played, one more start waiting for its win. Returns
+    // the counters as committed.
+    virtual CounterRow recordStart(std::int64_t userId, int scope, std::int64_t now) = 0;
     // A match won: one more won; it uses up a waiting start, or counts as played too when there is
     // none, so won never exceeds played. score > 0 adds to the user's points of month ("YYYY-MM").
-    virtual void recordWin(std::int64_t userId, int scope, int score, const std::string& month,
-                           std::int64_t now) = 0;
+    // Returns the counters as committed.
+    virtual CounterRow recordWin(std::int64_t userId, int scope, int score,
+                                 const std::string& month, std::int64_t now) = 0;
+    // Every user's counters in every scope, in no particular order.
+    virtual std::vector<CounterRow> allCounters() = 0;
+    // Every user with its brands, by id.
+    virtual std::vector<User> allUsers() = 0;
 
     virtual std::vector<LeaderRow> leaderboard(int scope, LeaderFilter filter,
                                                std::int64_t requesterId) = 0;

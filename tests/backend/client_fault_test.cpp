@@ -2,6 +2,8 @@
 // pictures that fail, a second load, the picture totals, the presence rhythm and a failed look-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -197,6 +199,8 @@ TEST_F(ClientFault, BatchTotalsCountWholeKibibytesAndAddUpAcrossBatches) {
     float before = cards->totalSize;
     std::vector<engine::PictureRef> got;
     bool done = false;
+    // The totals go to the debug log, which is quiet unless switched on.
+    engine::set_debug_log_enabled(true);
     cards->LoadAllImage(
         {server.base() + "/b/2048", server.base() + "/b/1500", server.base() + "/b/1023"},
         [&](std::vector<engine::PictureRef> p) {
@@ -210,6 +214,7 @@ TEST_F(ClientFault, BatchTotalsCountWholeKibibytesAndAddUpAcrossBatches) {
         EXPECT_TRUE(engine::is_placeholder(p));
     EXPECT_TRUE(
         Logged("Total Size --- " + std::to_string(static_cast<int>(cards->totalSize)) + " kb"));
+    engine::set_debug_log_enabled(false);
 
     done = false;
     cards->LoadAllImage({}, [&](std::vector<engine::PictureRef> p) {
@@ -277,12 +282,129 @@ TEST_F(ClientFault, LookUpThatFailsLogsThePageNameAndOffersGuestMode) {
         engine::Object* t = Find("Canvas/AppText");
         return t && t->get<engine::Text>()->text() == game::OpenOtherApp::kLookUpFailed;
     }));
-    // The identifier went out as one encoded path segment.
-    ASSERT_EQ(server.received().size(), 1u);
-    EXPECT_EQ(server.received()[0].target, "/api/game/employee/detail/E%2F..%2Fadmin");
+    // The identifier went out as one encoded path segment (beside it, the sign-in, whose token
+    // the failed look-up dropped).
+    const auto got = server.received();
+    ASSERT_EQ(std::count_if(got.begin(), got.end(),
+                            [](const ReceivedRequest& r) { return r.path.starts_with("/api/"); }),
+              1);
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const ReceivedRequest& r) {
+        return r.target == "/api/game/employee/detail/E%2F..%2Fadmin";
+    }));
+    EXPECT_FALSE(game::AuthSession::ins().HasToken());
     EXPECT_TRUE(Logged("E%2F..%2Fadmin: HTTP Error: HTTP/1.1 500 Internal Server Error"));
     EXPECT_TRUE(Find("Canvas/GuestButton")->active_self());
     EXPECT_EQ(eng->scene_name(), "LaunchScene");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientFault, RefusedSignInIsShownOnTheLaunchScreenAndTriedAgainWhenTheServerSays) {
+    server.route("/api/game/employee/detail/E7",
+                 FaultReply{200, R"({"data":{"id":7,"emp_code":"E7","user_profile":)"
+                                 R"({"screen_name":"Ada Byron"}}})"});
+    const std::string refused =
+        R"({"success":false,"message":"Too many sign-in attempts. Please try again in a minute."})";
+    int logins = 0;
+    server.route("/v1/api/userlogin", [&](const ReceivedRequest&) {
+        if (++logins == 1) {
+            FaultReply r{429, refused};
+            r.headers = {"Retry-After: 2"};
+            return r;
+        }
+        return FaultReply{200, R"({"success":true,"token":"t1"})"};
+    });
+    server.route("/v1/api/cardlist", FaultReply{200, CardList(server, {{1, "A"}})});
+    StartClient(server.base() + "/v1/api/", server.base() + "/api/", R"({"EmployeeId":"E7"})");
+    auto appText = [&] {
+        engine::Object* t = Find("Canvas/AppText");
+        return t ? t->get<engine::Text>()->text() : std::string();
+    };
+    ASSERT_TRUE(pump_until(*eng, [&] {
+        return appText() == "Too many sign-in attempts. Please try again in a minute.";
+    }));
+    ASSERT_TRUE(game::AuthSession::ins().LastRefusal());
+    EXPECT_EQ(game::AuthSession::ins().LastRefusal()->retryAfterSeconds, 2);
+    // The screen stays, saying so, until the server's time has passed; then one more sign-in.
+    const double refusedAt = eng->time();
+    EXPECT_EQ(eng->scene_name(), "LaunchScene");
+    EXPECT_EQ(logins, 1);
+    ASSERT_TRUE(WaitForMenu());
+    EXPECT_GE(eng->time() - refusedAt, 1.9);
+    EXPECT_EQ(logins, 2);
+    EXPECT_TRUE(game::AuthSession::ins().HasToken());
+    EXPECT_FALSE(game::AuthSession::ins().LastRefusal());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientFault, PicturesDownloadSideBySideOncePerAddressAndLandOnTheirCards) {
+    // Six cards of two brands: two logo addresses and six car addresses, each served slowly
+    // enough that downloads one after another could never overlap.
+    std::string list = R"({"success":true,"data":{"cards":[)";
+    for (int id = 1; id <= 6; ++id) {
+        list += (id > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(id) +
+                R"(,"name":"C)" + std::to_string(id) + R"(","image":")" + server.base() +
+                "/media/car" + std::to_string(id) + R"(.png","logo":")" + server.base() +
+                "/media/logo" + std::to_string(id % 2 + 1) + R"(.png"})";
+    }
+    list += R"(],"global_game_setting":{"game_timer":"5.00","round_timer":"0.30"}}})";
+    server.route("/v1/api/cardlist", FaultReply{200, list});
+    std::atomic<int> now{0}, most{0};
+    for (int id = 1; id <= 6; ++id) {
+        const int w = 10 + id;
+        server.route("/media/car" + std::to_string(id) + ".png", [&, w](const ReceivedRequest&) {
+            most = std::max(most.load(), ++now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            --now;
+            return FaultReply{200, make_png(w, 10), "image/png"};
+        });
+    }
+    StartGuest();
+    ASSERT_TRUE(WaitForMenu());
+    for (const char* path :
+         {"/media/logo1.png", "/media/logo2.png", "/media/car1.png", "/media/car6.png"})
+        EXPECT_EQ(Requested(path), 1) << path;
+    EXPECT_EQ(static_cast<int>(server.received().size()), 1 + 2 + 6);
+    EXPECT_GE(most.load(), 2) << "the car pictures never downloaded side by side";
+    // Each card has its own car (told apart by width) and its brand's one shared logo picture.
+    auto* cards = game::AllCardsManager::instance;
+    ASSERT_EQ(cards->allCards.size(), 6u);
+    for (const auto& card : cards->allCards) {
+        ASSERT_TRUE(card->CARD_SPRITE.picture);
+        EXPECT_EQ(card->CARD_SPRITE.picture->width, 10 + card->CARD_ID);
+        EXPECT_EQ(card->CARD_LOGO.picture,
+                  game::AllCardsManager::instance->GetCardById(card->CARD_ID % 2 ? 1 : 2)
+                      ->CARD_LOGO.picture);
+    }
+    EXPECT_NE(cards->GetCardById(1)->CARD_LOGO.picture, cards->GetCardById(2)->CARD_LOGO.picture);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientFault, TheCardListGoesOutWithTheSignInAndTheMenuTakesThatReply) {
+    server.route("/api/game/employee/detail/E7",
+                 FaultReply{200, R"({"data":{"id":7,"emp_code":"E7","user_profile":)"
+                                 R"({"screen_name":"Ada Byron"}}})"});
+    server.route("/v1/api/userlogin", FaultReply{200, R"({"success":true,"token":"t1"})"});
+    server.route("/v1/api/cardlist", FaultReply{200, CardList(server, {{1, "A"}, {2, "B"}})});
+    StartClient(server.base() + "/v1/api/", server.base() + "/api/", R"({"EmployeeId":"E7"})");
+    auto kinds = [&] { return SentKinds(); };
+    ASSERT_TRUE(pump_until(*eng, [&] { return eng->scene_name() == "MenuScene"; }));
+    // Sent before the menu scene was built, with the fresh token, and taken by its load.
+    const auto sentBeforeMenu = kinds();
+    ASSERT_GE(sentBeforeMenu.size(), 3u);
+    EXPECT_EQ(sentBeforeMenu[2], "GetAllCard");
+    EXPECT_EQ(web->journal()[2].header_names, std::vector<std::string>{"Authorization"});
+    ASSERT_TRUE(WaitForMenu());
+    EXPECT_EQ(Requested("/v1/api/cardlist"), 1);
+    EXPECT_EQ(game::AllCardsManager::instance->allCards.size(), 2u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ TEST(ClientSettings, ClientTableOverridesTheDefaultsAndRefusesBadValues) {
 api_base = "https://games.example/v1/api/"
 ca_file = "/etc/duelvane/ca.pem"
 connect_timeout = 4
+max_reply_kb = 64
 [server]
 port = 1
 )",
@@ -23,15 +24,18 @@ port = 1
     EXPECT_EQ(s.connectTimeoutSeconds, 4);
     EXPECT_EQ(s.operatorApi, game::BackendSettings().operatorApi);
     EXPECT_EQ(s.lowSpeedSeconds, 30);
+    EXPECT_EQ(s.maxReplyKb, 64);
+    EXPECT_EQ(s.maxPictureKb, game::BackendSettings().maxPictureKb);
 
     struct Case {
         const char* text;
         const char* key;
     };
-    for (const Case& c : {Case{"[client]\napi_base = 3\n", "api_base"},
-                          Case{"[client]\nlow_speed_time = 0\n", "low_speed_time"},
-                          Case{"[client]\nconnect_timeout = \"ten\"\n", "connect_timeout"},
-                          Case{"[client\n", "parse"}}) {
+    for (const Case& c :
+         {Case{"[client]\napi_base = 3\n", "api_base"},
+          Case{"[client]\nlow_speed_time = 0\n", "low_speed_time"},
+          Case{"[client]\nconnect_timeout = \"ten\"\n", "connect_timeout"},
+          Case{"[client]\nmax_picture_kb = -1\n", "max_picture_kb"}, Case{"[client\n", "parse"}}) {
         game::BackendSettings bad;
         error.clear();
         EXPECT_FALSE(bad.LoadFromText(c.text, &error)) << c.text;

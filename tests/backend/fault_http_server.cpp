@@ -49,6 +49,8 @@ std::string reason(int status) {
             return "Unauthorized";
         case 404:
             return "Not Found";
+        case 429:
+            return "Too Many Requests";
         case 500:
             return "Internal Server Error";
         case 503:
@@ -148,15 +150,19 @@ void FaultHttpServer::accept_loop() {
 }
 
 FaultReply FaultHttpServer::reply_for(const ReceivedRequest& r) {
-    std::lock_guard lock(mu_);
-    received_.push_back(r);
-    auto it = routes_.find(r.path);
-    if (it == routes_.end()) {
-        FaultReply none;
-        none.status = 404;
-        return none;
+    Handler h;
+    {
+        std::lock_guard lock(mu_);
+        received_.push_back(r);
+        auto it = routes_.find(r.path);
+        if (it == routes_.end()) {
+            FaultReply none;
+            none.status = 404;
+            return none;
+        }
+        h = it->second;
     }
-    Handler h = it->second;
+    // Outside the lock, so that handlers of requests on different connections run side by side.
     return h(r);
 }
 
@@ -221,10 +227,22 @@ void FaultHttpServer::serve(int fd) {
                 goto done;
             if (reply.drop_connection)
                 goto done;
+            std::string extra;
+            for (const std::string& h : reply.headers)
+                extra += h + "\r\n";
+            if (reply.endless) {
+                send_all(fd, "HTTP/1.1 " + std::to_string(reply.status) + " " +
+                                 reason(reply.status) + "\r\nContent-Type: " + reply.content_type +
+                                 "\r\n" + extra + "Connection: close\r\n\r\n");
+                const std::string piece = reply.body.empty() ? std::string(65536, ' ') : reply.body;
+                while (!stop_ && send_all(fd, piece))
+                    endless_bytes_ += static_cast<long long>(piece.size());
+                goto done;
+            }
             std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                               reason(reply.status) + "\r\nContent-Type: " + reply.content_type +
-                              "\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                              "\r\nConnection: keep-alive\r\n\r\n";
+                              "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n" +
+                              extra + "Connection: keep-alive\r\n\r\n";
             if (reply.stall_after_bytes >= 0) {
                 out += reply.body.substr(
                     0, std::min<std::size_t>(reply.body.size(), reply.stall_after_bytes));

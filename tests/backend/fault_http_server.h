@@ -22,6 +22,11 @@ struct FaultReply {
     // Send the headers and this many bytes of the body, then nothing more (until the test ends).
     int stall_after_bytes = -1;
     bool drop_connection = false;  // close the connection without any reply
+    // Send the headers without a length and then the body over and over, for as long as the
+    // client reads: a reply that never ends.
+    bool endless = false;
+    // Extra header lines ("Retry-After: 30"), each sent as given.
+    std::vector<std::string> headers;
 };
 
 struct ReceivedRequest {
@@ -55,6 +60,8 @@ class FaultHttpServer {
 
     std::vector<ReceivedRequest> received() const;
     int connections_accepted() const { return connections_.load(); }
+    // Bytes of endless bodies sent so far.
+    long long endless_bytes_sent() const { return endless_bytes_.load(); }
 
   private:
     void accept_loop();
@@ -66,6 +73,7 @@ class FaultHttpServer {
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
+    std::atomic<long long> endless_bytes_{0};
     std::thread acceptor_;
     mutable std::mutex mu_;
     std::vector<std::thread> workers_;

@@ -248,6 +248,43 @@ TEST_F(PipelineTest, ExpiredTokenSignsInOnceAndRepeatsTheRequestOnce) {
     EXPECT_EQ(got[2].body, "user_id=17");
 }
 
+TEST_F(PipelineTest, TheStatus401SignsInAgainWhateverTheBodySaysAndTheWordAloneDoesNot) {
+    struct Case {
+        int status;
+        const char* body;
+        bool signs_in;
+        bool reaches_callback;
+    };
+    const Case cases[] = {
+        {401, "", true, true},
+        {401, R"({"success":false,"message":"Token has expired"})", true, true},
+        {200, R"({"success":false,"message":"Unauthenticated."})", false, false},
+        {403, R"({"success":false,"message":"Forbidden"})", false, true},
+    };
+    AuthSession::ins().SetEmployeeId("E42");
+    server.route("/v1/api/userlogin", FaultReply{200, R"({"success":true,"token":"renewed"})"});
+    for (const Case& c : cases) {
+        server.route("/v1/api/league", [&c](const ReceivedRequest& r) {
+            if (r.header("Authorization") == "Bearer renewed")
+                return FaultReply{200, R"({"success":true})"};
+            return FaultReply{c.status, c.body};
+        });
+        AuthSession::ins().DropToken();
+        const auto before = server.received().size();
+        auto reply = request(ApiRequestType::GetLeagueData, std::nullopt, true);
+        int logins = 0;
+        auto got = server.received();
+        for (std::size_t i = before; i < got.size(); ++i)
+            logins += got[i].path == "/v1/api/userlogin";
+        EXPECT_EQ(logins, c.signs_in ? 1 : 0) << c.status << " " << c.body;
+        EXPECT_EQ(reply.has_value(), c.reaches_callback) << c.status << " " << c.body;
+        if (c.signs_in && reply) {
+            EXPECT_TRUE((*reply)["success"].AsBool()) << "the repeat's reply is handed on";
+        }
+        EXPECT_FALSE(loading->active_self());
+    }
+}
+
 TEST_F(PipelineTest, RefusedRepeatGivesUpQuietlyAndHidesTheIndicator) {
     AuthSession::ins().SetEmployeeId("E42");
     server.route("/v1/api/userlogin", FaultReply{200, R"({"success":true,"token":"t"})"});

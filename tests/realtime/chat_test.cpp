@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "harness.h"
 #include "test_host.h"
@@ -67,11 +68,14 @@ TEST_F(Chat, AMessageToAUserWithNoConnectionIsNotStoredAndTheReceiptSaysSo) {
     auto late = connected("99");
     pumpFor({&alice->client, &late->client}, std::chrono::milliseconds(100));
     EXPECT_TRUE(late->rec.messages.empty());
-    // A later message still carries the channel's next number.
+    // Nor was it numbered: the first message delivered on the channel is its number 1, and the
+    // sender's own connection got no copy of the undelivered one.
     alice->client.sendPrivate("99", "now?");
     ASSERT_TRUE(
         pumpUntil({&alice->client, &late->client}, [&] { return late->rec.messages.size() == 1; }));
-    EXPECT_EQ(late->rec.messages[0].number, 2u);
+    EXPECT_EQ(late->rec.messages[0].number, 1u);
+    EXPECT_TRUE(pumpUntil({&alice->client}, [&] { return alice->rec.messages.size() == 1; }));
+    EXPECT_EQ(alice->rec.messages[0].text, "now?");
 }
 
 TEST_F(Chat, ReceiptsAnswerEachSendByItsSeqInOrder) {
@@ -95,6 +99,15 @@ TEST_F(Chat, ReceiptsAnswerEachSendByItsSeqInOrder) {
         EXPECT_EQ(bob->rec.messages[i].text, "m" + std::to_string(i));
         EXPECT_EQ(bob->rec.messages[i].number, static_cast<std::uint64_t>(i + 1));
     }
+}
+
+TEST_F(Chat, AStoppingServerTellsChatSessionsServerShutdown) {
+    auto alice = connected("1");
+    std::thread stopper([&] { EXPECT_EQ(host.stop(), 0); });
+    const bool told =
+        pumpUntil({&alice->client}, [&] { return alice->rec.has("disconnected ServerShutdown"); });
+    stopper.join();
+    EXPECT_TRUE(told);
 }
 
 }  // namespace

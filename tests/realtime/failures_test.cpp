@@ -106,6 +106,13 @@ TEST_F(Faults, ProtocolErrorsEndOnlyTheOffendingSessionWithItsCause) {
          pack(8u, 2u, std::string("M"), std::vector<std::int64_t>{1LL << 40})},
         {"nesting far deeper than any message", std::string(deep.data(), deep.size())},
         {"bytes after the message", pack(2u, 2u) + std::string("\x01", 1)},
+        {"a call argument that is not UTF-8",
+         pack(8u, 2u, std::string("M"), std::vector<std::string>{std::string("ok\xff\xfe")})},
+        {"a method name that is an overlong UTF-8 form",
+         pack(8u, 2u, std::string("\xc0\xaf"), std::vector<int>{})},
+        {"a property value that is a UTF-16 surrogate",
+         pack(6u, 2u, std::map<std::string, std::string>{{"k", "\xed\xa0\x80"}})},
+        {"a room name cut inside a character", pack(4u, 2u, std::string("Calm\xe2\x82"))},
         {"HELLO again", pack(1u, 2u, std::string("t"), std::string("duelvane-rooms"),
                              std::string("v1"), std::string("n"))},
     };
@@ -116,10 +123,24 @@ TEST_F(Faults, ProtocolErrorsEndOnlyTheOffendingSessionWithItsCause) {
         EXPECT_EQ(peer.readDisconnectCause(), "ProtocolError") << c.name;
         EXPECT_TRUE(peer.closed()) << c.name;
     }
-    // Before WELCOME only HELLO is allowed.
+    // Before WELCOME only HELLO is allowed, and its strings are checked like any other.
     RawPeer early(host.port(), "/rooms");
     early.sendBinary(pack(2u, 1u));
     EXPECT_EQ(early.readDisconnectCause(), "ProtocolError");
+    RawPeer badNick(host.port(), "/rooms");
+    EXPECT_EQ(badNick.hello(host.token("600"), "duelvane-rooms", "Nick\xf5\x80\x80\x80"), "");
+    // The chat service: a text that is not UTF-8, a recipient that is no user id.
+    const std::string notIds[] = {std::string(65, '1'), "a:b", "", "7 "};
+    for (const std::string& to : notIds) {
+        RawPeer chat(host.port(), "/chat");
+        ASSERT_EQ(chat.hello(host.token("601"), "duelvane-chat"), "601");
+        chat.sendBinary(pack(2u, 2u, to, std::string("hi")));
+        EXPECT_EQ(chat.readDisconnectCause(), "ProtocolError") << "to '" << to << "'";
+    }
+    RawPeer chat(host.port(), "/chat");
+    ASSERT_EQ(chat.hello(host.token("601"), "duelvane-chat"), "601");
+    chat.sendBinary(pack(2u, 2u, std::string("500"), std::string("caf\xe9")));
+    EXPECT_EQ(chat.readDisconnectCause(), "ProtocolError");
     expectBystanderUntouched();
 }
 
@@ -208,8 +229,8 @@ TEST_F(Faults, APeerThatDoesNotReadIsDroppedNotBufferedWithoutEnd) {
     EXPECT_TRUE(talker.client.isConnected());
 }
 
-// A link cut at each step of a session: the client notices on its own heartbeat, the room sees
-// the player leave, and a new connection afterwards works.
+// A link cut at each step of a session that was not opened as resumable: the client notices on
+// its own heartbeat, the room sees the player leave, and a new connection afterwards works.
 TEST_F(Faults, ALinkCutAtEachStepIsNoticedOnBothSides) {
     enum Step { BeforeUpgrade, AfterUpgrade, Connected, InLobby, InRoom, AfterCall };
     const char* names[] = {"before the upgrade", "after the upgrade", "connected",
@@ -218,7 +239,9 @@ TEST_F(Faults, ALinkCutAtEachStepIsNoticedOnBothSides) {
         for (int step = BeforeUpgrade; step <= AfterCall; ++step) {
             SCOPED_TRACE(std::string(names[step]) + (silent ? ", silent" : ", reset"));
             FaultProxy proxy(host.port());
-            Player p;
+            net::ClientSettings once = fastClient();
+            once.resume = false;
+            Player p(once);
             if (step == BeforeUpgrade)
                 proxy.stall();
             // The server's WELCOME never comes back.

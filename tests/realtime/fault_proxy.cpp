@@ -81,6 +81,7 @@ struct FaultProxy::Impl {
     std::atomic<bool> swallow{false};
     std::atomic<bool> stalled{false};
     std::atomic<int> afterHandshake{0};
+    int cutMode = 0;  // 0 relay, 1 swallow new links, 2 close new links; on the proxy's thread.
     std::mutex mutex;
     std::list<std::weak_ptr<Pipe>> pipes;
     std::list<tcp::socket> parked;
@@ -92,10 +93,14 @@ struct FaultProxy::Impl {
                 return;
             if (stalled) {
                 parked.push_back(std::move(s));
+            } else if (cutMode == 2) {
+                boost::system::error_code ignored;
+                s.close(ignored);
             } else {
                 auto pipe = std::make_shared<Pipe>(io, std::move(s));
                 pipe->swallow = &swallow;
                 pipe->afterHandshake = &afterHandshake;
+                pipe->swallowHere = cutMode == 1;
                 pipes.push_back(pipe);
                 pipe->start(target);
             }
@@ -138,6 +143,29 @@ void FaultProxy::stall() {
 
 void FaultProxy::cutAfterHandshake(bool silent) {
     impl_->afterHandshake = silent ? 1 : 2;
+}
+
+void FaultProxy::cut(bool silent) {
+    asio::post(impl_->io, [this, silent] {
+        impl_->cutMode = silent ? 1 : 2;
+        for (auto& w : impl_->pipes) {
+            if (auto p = w.lock()) {
+                if (silent)
+                    p->swallowHere = true;
+                else
+                    p->close();
+            }
+        }
+    });
+}
+
+void FaultProxy::restore() {
+    asio::post(impl_->io, [this] { impl_->cutMode = 0; });
+}
+
+void FaultProxy::retarget(int targetPort) {
+    asio::post(impl_->io,
+               [this, targetPort] { impl_->target.port(static_cast<unsigned short>(targetPort)); });
 }
 
 void FaultProxy::reset() {

@@ -22,6 +22,13 @@ class FaultProxy {
     void reset();
     // Accepts connections but never connects them onward: a server that never answers.
     void stall();
+    // Cuts every relayed link for good, silently (bytes swallowed, sockets left open) or by
+    // closing both ends; until restore(), new connections fare the same (swallowed, or closed at
+    // once). A link that was cut stays dead after restore(), as a phone's old connection does.
+    void cut(bool silent);
+    void restore();
+    // Relays later connections to another port (a restarted server).
+    void retarget(int targetPort);
     // Lets the server's answer to the upgrade through and cuts the link right after it (silently
     // or by closing), so the session's first message never arrives.
     void cutAfterHandshake(bool silent);

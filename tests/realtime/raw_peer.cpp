@@ -20,7 +20,13 @@ struct RawPeer::Impl {
     beast::flat_buffer buffer;
 };
 
-RawPeer::RawPeer(int port, const std::string& path) : impl_(std::make_unique<Impl>()) {
+RawPeer::RawPeer(int port, const std::string& path, int receiveBuffer)
+    : impl_(std::make_unique<Impl>()) {
+    if (receiveBuffer > 0) {
+        auto& sock = beast::get_lowest_layer(impl_->ws).socket();
+        sock.open(tcp::v4());
+        sock.set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
+    }
     beast::get_lowest_layer(impl_->ws).connect(
         tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
     impl_->ws.read_message_max(1024 * 1024);
@@ -61,6 +67,30 @@ std::string RawPeer::hello(const std::string& token, const std::string& appId,
     if (r.op() != static_cast<std::uint32_t>(net::Op::Welcome))
         return "";
     return r.str(0);
+}
+
+std::string RawPeer::helloResumable(const std::string& token, std::string& sessionId,
+                                    std::string& secret) {
+    net::Writer w(net::Op::Hello, 1, 5);
+    w.str(token).str("duelvane-rooms").str("v1").str("raw").boolean(true);
+    sendBinary(w.finish());
+    auto reply = read();
+    if (!reply)
+        return "";
+    net::Reader r(*reply, net::Limits{});
+    if (r.op() != static_cast<std::uint32_t>(net::Op::Welcome) || r.fieldCount() < 4)
+        return "";
+    sessionId = r.str(2);
+    secret = r.str(3);
+    return r.str(0);
+}
+
+std::optional<std::string> RawPeer::resume(const std::string& token, const std::string& sessionId,
+                                           const std::string& secret, std::uint64_t lastReceived) {
+    net::Writer w(net::Op::Resume, 0, 4);
+    w.str(token).str(sessionId).str(secret).u64(lastReceived);
+    sendBinary(w.finish());
+    return read();
 }
 
 std::optional<std::string> RawPeer::read(std::chrono::milliseconds timeout) {

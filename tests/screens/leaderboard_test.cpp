@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/driver.h"
 #include "engine/ui.h"
 #include "game/backend/APIManager.h"
 #include "game/screens/LeaderBoardManager.h"
@@ -159,6 +162,49 @@ TEST_F(LeaderboardTest, FailedReplyKeepsTheMainViewAndLeavesTheListEmpty) {
     EXPECT_NE(std::find(logLines.begin(), logLines.end(), "Failed LeaderboardLoaded"),
               logLines.end());
     EXPECT_FALSE(loading->active_self()) << "the pipeline hides the loading overlay";
+}
+
+// Through the automation driver, as a user's presses reach the controls: the sort menu's choices
+// reorder the rows, close the menu and mark the current sort; Back returns to the scopes; and
+// the listing shown again after a match counts that match.
+TEST_F(LeaderboardTest, TheControlsWorkWhenPressedAndTheListingRefreshesWhenShownAgain) {
+    Report("E1001", 4, 8, 5, 75);  // Mara Lindqvist: 8 played, 5 won
+    Report("E1002", 4, 3, 3, 75);  // Tobias Renner: 3 played, 3 won
+    engine::Driver driver(*eng);
+    auto press = [&](const std::string& path) {
+        const nlohmann::json a = nlohmann::json::parse(
+            driver.handle_line(nlohmann::json{{"cmd", "press"}, {"path", path}}.dump()));
+        EXPECT_EQ(a["ok"], true) << path << ": " << a.dump();
+    };
+    const std::string screen = "Canvas/LeaderBoardScreen/";
+    const std::string listing = screen + "LeaderBoardListingScreen/";
+    press(screen + "LeaderBoardScreenMain/Varnholt");
+    ASSERT_TRUE(Pump([&] { return Listing() && api->RequestsInFlight() == 0; }));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Tobias Renner", "Mara Lindqvist"}));
+
+    press(listing + "SortButton/SortByButton");
+    Advance(0.4);
+    EXPECT_EQ(MenuPosition().y, 0);
+    EXPECT_TRUE(eng->find(listing + "SortByMenu/SortByRank/Current")->active_self());
+    press(listing + "SortByMenu/SortByPlayed");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Mara Lindqvist", "Tobias Renner"}));
+    Advance(0.4);
+    EXPECT_EQ(MenuPosition().y, -341) << "a choice closes the menu";
+    EXPECT_TRUE(eng->find(listing + "SortByMenu/SortByPlayed/Current")->active_self());
+    EXPECT_FALSE(eng->find(listing + "SortByMenu/SortByRank/Current")->active_self());
+
+    // Leaving the screen and coming back after a match: the scope loads afresh, in the sort the
+    // user chose.
+    board->object().set_active(false);
+    Report("E1002", 4, 7, 7, 75);  // Tobias now 10 played
+    board->object().set_active(true);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Tobias Renner", "Mara Lindqvist"}));
+    EXPECT_EQ(Rows()[0].played, "10");
+
+    press(listing + "Back");
+    EXPECT_TRUE(board->leaderBoardScreenMain->active_self());
+    EXPECT_FALSE(Listing());
 }
 
 }  // namespace

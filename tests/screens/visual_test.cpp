@@ -93,6 +93,8 @@ TEST_F(VisualTest, Leaderboard) {
     windowtest::Png menu(Shot("standings-leaderboard-sort.png"));
     ASSERT_TRUE(menu.ok());
     EXPECT_TRUE(windowtest::near(At(menu, board->sortByMenu.get(), 20), 0x18, 0x2A, 0x44, 10));
+    board->SortByPlayed();
+    Shot("standings-leaderboard-sorted.png");
 }
 
 TEST_F(VisualTest, League) {
@@ -126,6 +128,30 @@ TEST_F(VisualTest, League) {
     EXPECT_TRUE(windowtest::near(At(png, &rows[1]->object(), 700), 0x18, 0x2A, 0x44, 10));
     // The tier's name in its colour above the medal.
     EXPECT_GT(png.distinct_colors(), 40u);
+}
+
+// A month nobody has played yet: the league and the archive say so instead of staying blank.
+TEST_F(VisualTest, EmptyLeagueAndArchive) {
+    eng->begin_build();
+    auto* league = game::BuildLeagueScreen(ui->leagueContainer.get(), canvas->find("Managers"));
+    auto* archive = game::BuildArchiveScreen(ui->archiveContainer.get(), canvas->find("Managers"));
+    auto* profile = canvas->find("Managers")->add<game::UserProfileManager>();
+    eng->end_build();
+    game::AuthSession::ins().SetEmployeeId("E1001");
+    game::LogData me;
+    me.id = 101;
+    profile->userDetail = me;
+    league->LoadLeagueTable();
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(league->emptyNotice->active_self());
+    Shot("standings-league-empty.png");
+    ui->ShowHideLeague(false);
+    archive->LoadArchiveLeague();
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(archive->emptyNotice->active_self());
+    windowtest::Png png(Shot("standings-archive-empty.png"));
+    ASSERT_TRUE(png.ok());
+    EXPECT_GT(png.distinct_colors(), 20u);
 }
 
 TEST_F(VisualTest, Archive) {

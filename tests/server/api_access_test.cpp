@@ -2,6 +2,7 @@
 #include "api_fixture.h"
 #include "server/auth/token_service.h"
 
+#include <fstream>
 #include <regex>
 
 namespace testkit {
@@ -127,15 +128,37 @@ TEST_P(AccessTest, SignInStoresTheUserAndReturnsAToken) {
     EXPECT_EQ(log.find(testSecret), std::string::npos);
 }
 
-TEST_P(AccessTest, SignInIsRateLimitedPerAddress) {
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(login("E1002", midDecember + i).status, 200) << "attempt " << i + 1;
-    const Login eleventh = login("E1002", midDecember + 10);
-    EXPECT_EQ(eleventh.status, 429);
-    EXPECT_FALSE(eleventh.body.value("success", true));
-    EXPECT_TRUE(eleventh.token.empty());
-    EXPECT_NE(server->stderrText().find("refused, too many sign-in attempts"), std::string::npos);
-    EXPECT_EQ(login("E1002", midDecember + 70).status, 200) << "the window moves on";
+TEST_P(AccessTest, SignInIsLimitedPerEmployeeAndPerAddressWithAClearRefusal) {
+    // A dealership's colleagues share one address: a dozen sign in within the same minute.
+    const std::int64_t t = midDecember;
+    for (int i = 1; i <= 12; ++i) {
+        const std::string employee = "E" + std::to_string(1000 + i);
+        EXPECT_EQ(login(employee, t).status, 200) << employee;
+    }
+    for (int i = 1; i < 10; ++i)
+        EXPECT_EQ(login("E1002", t + i).status, 200) << "attempt " << i + 1;
+
+    const Reply refused = post("userlogin", {{"employee_id", "E1002"}}, "", t + 10);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(
+        refused.body,
+        R"({"success":false,"message":"Too many sign-in attempts. Please try again in a minute."})");
+    EXPECT_EQ(header(refused, "retry-after"), "50")
+        << "the first of the ten leaves the window at t + 60";
+    EXPECT_NE(server->stderrText().find("employee E1002: refused, too many sign-in attempts"),
+              std::string::npos);
+    EXPECT_EQ(login("E1003", t + 10).status, 200) << "the refusal is the employee's own";
+    EXPECT_EQ(login("E1002", t + 61).status, 200) << "the window moves on";
+
+    // The address has an allowance of its own, a setting.
+    std::ofstream(dir.path() / "limits.toml") << "[server]\nlogin_address_limit = 3\n";
+    startServer({"--config", (dir.path() / "limits.toml").string()});
+    for (const char* employee : {"E1004", "E1005", "E1006"})
+        EXPECT_EQ(login(employee, t).status, 200) << employee;
+    const Reply crowded = post("userlogin", {{"employee_id", "E1007"}}, "", t + 1);
+    EXPECT_EQ(crowded.status, 429);
+    EXPECT_EQ(header(crowded, "retry-after"), "59");
+    EXPECT_EQ(Json::parse(crowded.body, nullptr, false).value("success", true), false);
 }
 
 TEST_P(AccessTest, RequestsWithoutAValidTokenAreRefusedAndWriteNothing) {

@@ -52,6 +52,11 @@ void ApiTest::TearDown() {
 
 void ApiTest::startServer(std::vector<std::string> extra) {
     server.reset();
+    server = launchServer(std::move(extra));
+    base = server->baseUrl() + "/v1/api/";
+}
+
+std::unique_ptr<ServerProcess> ApiTest::launchServer(std::vector<std::string> extra) {
     std::vector<std::string> args{"--port",         "0",
                                   "--data",         (dir.path() / "data").string(),
                                   "--db",           database->db(),
@@ -61,10 +66,9 @@ void ApiTest::startServer(std::vector<std::string> extra) {
                                   "--test-clock"};
     for (auto& e : extra)
         args.push_back(std::move(e));
-    server = std::make_unique<ServerProcess>(
+    return std::make_unique<ServerProcess>(
         DUELVANE_SERVER_BIN, std::move(args), dir.path(),
         std::vector<std::string>{"DUELVANE_TOKEN_SECRET=" + testSecret});
-    base = server->baseUrl() + "/v1/api/";
 }
 
 ApiTest::Login ApiTest::login(const std::string& employee, std::int64_t now) {

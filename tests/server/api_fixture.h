@@ -41,6 +41,8 @@ class ApiTest : public ::testing::TestWithParam<const char*> {
 
     // Starts (or restarts, on the same store) the server with these extra flags.
     void startServer(std::vector<std::string> extra = {});
+    // One more server on the same store and stand-in, as a second node would run.
+    std::unique_ptr<ServerProcess> launchServer(std::vector<std::string> extra = {});
 
     struct Login {
         long status = 0;

@@ -1,8 +1,12 @@
 // Counting, leaderboard scopes, leagues across a month boundary, the archive, presence, durability.
 #include "api_fixture.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace testkit {
 namespace {
@@ -95,6 +99,86 @@ TEST_P(StandingsTest, LeaderboardScopesFollowTheRequester) {
                 row["player_name"] == "Priya Natarajan" && row["played"] == 1 && row["won"] == 1 &&
                 row["created_at"].is_string() && row["updated_at"].is_string())
         << row.dump();
+}
+
+std::string gunzip(const std::string& packed) {
+    z_stream z{};
+    inflateInit2(&z, 15 + 16);
+    std::string out;
+    char chunk[16384];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.avail_out = sizeof chunk;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - z.avail_out);
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? out : "(not gzip)";
+}
+
+TEST_P(StandingsTest, LeaderboardIsGzippedWhenAskedAndAnsweredNotModifiedByItsTag) {
+    const Login mara = user("E1001");
+    const std::string me = std::to_string(mara.userId);
+    ASSERT_EQ(post("matchstart", {{"leader_board_type", "4"}, {"user_id", me}}, mara.token).status,
+              200);
+    const Fields scope{{"leader_board_type", "4"}};
+    const Reply plain = post("leaderboard", scope);
+    const Reply packed = post("leaderboard", scope, "", midDecember, {"Accept-Encoding: gzip"});
+    ASSERT_EQ(packed.status, 200);
+    EXPECT_EQ(header(packed, "content-encoding"), "gzip");
+    EXPECT_EQ(header(plain, "content-encoding"), "");
+    EXPECT_EQ(gunzip(packed.body), plain.body);
+    EXPECT_EQ(post("leaderboard", scope, "", midDecember, {"Accept-Encoding: gzip;q=0"}).body,
+              plain.body)
+        << "a coding refused with q=0 is not used";
+    const std::string tag = header(packed, "etag");
+    ASSERT_FALSE(tag.empty());
+    EXPECT_NE(tag, header(plain, "etag")) << "each coding has a tag of its own";
+
+    const Reply held = post("leaderboard", scope, "", midDecember,
+                            {"Accept-Encoding: gzip", "If-None-Match: " + tag});
+    EXPECT_EQ(held.status, 304);
+    EXPECT_TRUE(held.body.empty());
+    EXPECT_EQ(header(held, "etag"), tag);
+    EXPECT_EQ(header(held, "content-length"), "") << "a 304 names no length of its own";
+    EXPECT_EQ(testkit::get(base + "leaderboard?leader_board_type=4",
+                           {{"If-None-Match: \"other\", " + header(plain, "etag")}, ""})
+                  .status,
+              304)
+        << "a GET is validated too, against any tag of the list";
+
+    // A recorded result shows at once: the held tag no longer matches.
+    ASSERT_EQ(
+        post("matchwin", {{"leader_board_type", "4"}, {"user_id", me}, {"score", "75"}}, mara.token)
+            .status,
+        200);
+    const Reply changed = post("leaderboard", scope, "", midDecember,
+                               {"Accept-Encoding: gzip", "If-None-Match: " + tag});
+    EXPECT_EQ(changed.status, 200);
+    EXPECT_NE(header(changed, "etag"), tag);
+    EXPECT_EQ(Json::parse(gunzip(changed.body))["data"][0]["won"], 1);
+}
+
+TEST_P(StandingsTest, AResultRecordedByAnotherServerOnTheSameStoreShows) {
+    std::ofstream(dir.path() / "reload.toml") << "[server]\nleaderboard_reload_seconds = 1\n";
+    startServer({"--config", (dir.path() / "reload.toml").string()});
+    const Login mara = user("E1001");
+    ASSERT_FALSE(counters(mara.userId, 4));
+    auto other = launchServer();
+    const Reply start = postForm(
+        other->baseUrl() + "/v1/api/matchstart", {{"leader_board_type", "4"}, {"user_id", "101"}},
+        {{"Authorization: Bearer " + mara.token, "X-Test-Now: " + std::to_string(midDecember)},
+         ""});
+    ASSERT_EQ(start.status, 200) << start.body;
+    std::optional<std::pair<std::int64_t, std::int64_t>> seen;
+    for (int i = 0; i < 150 && !seen; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        seen = counters(mara.userId, 4);
+    }
+    EXPECT_EQ(seen, std::make_pair(std::int64_t{1}, std::int64_t{0}));
 }
 
 TEST_P(StandingsTest, LeagueFollowsTheCalendarMonth) {

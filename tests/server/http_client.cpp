@@ -3,12 +3,32 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
+
 namespace testkit {
 
 namespace {
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+size_t collectHeader(char* data, size_t size, size_t count, void* out) {
+    std::string line(data, size * count);
+    const auto colon = line.find(':');
+    if (colon != std::string::npos) {
+        std::string name = line.substr(0, colon);
+        for (auto& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string value = line.substr(colon + 1);
+        const auto first = value.find_first_not_of(" \t");
+        const auto last = value.find_last_not_of(" \t\r\n");
+        value = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+        static_cast<Reply*>(out)->headers.emplace_back(std::move(name), std::move(value));
+    } else if (line.starts_with("HTTP/")) {
+        static_cast<Reply*>(out)->headers.clear();  // a new response after a redirect or 100
+    }
     return size * count;
 }
 
@@ -28,8 +48,10 @@ Reply perform(const std::string& url, const std::string* body, const std::string
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, options.timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (!options.caFile.empty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, options.caFile.c_str());
@@ -50,6 +72,14 @@ Reply perform(const std::string& url, const std::string* body, const std::string
 }
 
 }  // namespace
+
+std::string header(const Reply& reply, const std::string& lowerName) {
+    for (const auto& [name, value] : reply.headers) {
+        if (name == lowerName)
+            return value;
+    }
+    return {};
+}
 
 std::string encodeForm(const Fields& fields) {
     std::string out;

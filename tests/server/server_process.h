@@ -25,6 +25,7 @@ class ServerProcess {
         return baseUrl_;
     }  // "http://127.0.0.1:PORT"
     [[nodiscard]] int port() const { return port_; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
     [[nodiscard]] std::string stderrText() const;
 
     // SIGTERM and wait; returns the exit status (-1 when it had to be killed).

@@ -9,8 +9,10 @@
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "engine/video.h"
+#include "game/backend/GuestManager.h"
 #include "game/model/GameSettings.h"
 #include "game/scenes/MenuScene.h"
+#include "game/shell/MessageBox.h"
 #include "game/shell/SplashScreen.h"
 #include "game/shell/TabManager.h"
 #include "game/shell/UIManager.h"
@@ -101,6 +103,71 @@ TEST_F(Menu, TheBottomPanelSlidesInAndOut) {
         eng.run_frame(kFrame);
     EXPECT_EQ(ui->bottomPanel->anchored_position(), (engine::Vec2{0, -441}));
     EXPECT_FALSE(ui->bottomPanelMain->active_self());
+}
+
+float Alpha(const engine::ObjectRef& o) {
+    return o ? engine::effective_alpha(*o.get()) : -1.0f;
+}
+
+// A guest's first run opens the guest prompt and the disclaimer together: only the prompt shows
+// until it closes, then the disclaimer; a message box goes before both. The online scopes of a
+// guest look disabled and say why.
+TEST_F(Menu, OneDialogShowsAtATimeAndAGuestsOnlineScopesSayWhyTheyAreOff) {
+    engine::store().set_int("GUEST", 1);
+    engine::Engine eng;
+    eng.load_scene("MenuScene");
+    eng.run_frame(kFrame);
+    // The end of a catalogue load asks for the guest prompt.
+    game::GuestManager::ins->CheckGuestLogin();
+    eng.run_frame(kFrame);
+    game::UIManager* ui = game::UIManager::ins;
+    ASSERT_TRUE(ui->guestLoginCanvas->active_self());
+    ASSERT_TRUE(ui->disclaimerContainer->active_self());
+    EXPECT_EQ(Alpha(ui->guestLoginCanvas), 1);
+    EXPECT_EQ(Alpha(ui->disclaimerContainer), 0);
+
+    game::MessageBox::Ins()->Show("Hello", game::MsgType::OKONLY, 1, nullptr);
+    eng.run_frame(kFrame);
+    EXPECT_EQ(Alpha(ui->guestLoginCanvas), 0);
+    game::MessageBox::Ins()->OnClose();
+    eng.run_frame(kFrame);
+    EXPECT_EQ(Alpha(ui->guestLoginCanvas), 1);
+
+    ASSERT_TRUE(
+        eng.find("Canvas/GuestLogin/Panel/GuestLoginButton")->get<engine::Button>()->press());
+    eng.run_frame(kFrame);
+    EXPECT_EQ(Alpha(ui->disclaimerContainer), 1);
+
+    engine::Object* dealership = eng.find("Canvas/MainContainer/HomeTab/DealershipButton");
+    EXPECT_FALSE(dealership->get<engine::Button>()->interactable);
+    EXPECT_LT(engine::effective_alpha(*dealership), 1);
+    EXPECT_EQ(dealership->find("Subtitle")->get<engine::Text>()->text(),
+              "Sign in from your dealership app");
+    engine::Object* solo = eng.find("Canvas/MainContainer/HomeTab/SoloPlayButton");
+    EXPECT_EQ(engine::effective_alpha(*solo), 1);
+}
+
+// The message box's buttons are centred: one spans the panel, two share it.
+TEST_F(Menu, TheMessageBoxCentresItsButtons) {
+    engine::Engine eng;
+    eng.load_scene("MenuScene");
+    eng.run_frame(kFrame);
+    game::MessageBox* box = game::MessageBox::Ins();
+    const engine::Rect panel = box->box->canvas_rect();
+    box->Show("One", game::MsgType::OKONLY, 1, nullptr);
+    eng.run_frame(kFrame);
+    for (int i = 0; i < 20; ++i)
+        eng.run_frame(kFrame);
+    engine::Rect ok = box->okBtn->object().canvas_rect();
+    EXPECT_NEAR(ok.x + ok.w / 2, panel.x + panel.w / 2, 1);
+    box->Show("Two", game::MsgType::YESNOBOTH, 1, nullptr);
+    for (int i = 0; i < 20; ++i)
+        eng.run_frame(kFrame);
+    ok = box->okBtn->object().canvas_rect();
+    const engine::Rect cancel = box->cancelBtn->object().canvas_rect();
+    EXPECT_NEAR((ok.x + cancel.x + cancel.w) / 2, panel.x + panel.w / 2, 1);
+    EXPECT_NEAR(ok.w, cancel.w, 1);
+    box->OnClose();
 }
 
 // A three-second video of 30 frames a second, decoded by nothing: the seam the window build

@@ -1,5 +1,7 @@
-// The game in a real window under Xvfb, driven through the automation driver: menu -> solo match
-// -> result, with a screenshot of each in build/screenshots/, each checked not to be blank.
+// The game in a real window under Xvfb, driven through the automation driver: the launch screen
+// after a failed sign-in, the menu with its dialogs and tabs, a solo match with its "Time's up",
+// and the three results, with a screenshot of each in build/screenshots/, each checked not to
+// be blank.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,10 +14,17 @@
 #include "engine/sdl/window_commands.h"
 #include "engine/store.h"
 #include "game/backend/AllCardsManager.h"
+#include "game/backend/GuestManager.h"
+#include "game/backend/LaunchData.h"
 #include "game/match/AutoPlay.h"
+#include "game/match/CardDataElement.h"
 #include "game/match/GamePlayManager.h"
 #include "game/match/MatchRandom.h"
+#include "game/match/Player.h"
+#include "game/match/TimerManager.h"
+#include "game/match/WinLoseDisplay.h"
 #include "game/model/GameSettings.h"
+#include "game/scenes/LaunchScene.h"
 #include "game/scenes/MenuScene.h"
 #include "game/shell/UIManager.h"
 #include "tests/window/png_check.h"
@@ -94,6 +103,102 @@ TEST_F(Scenes, MenuSoloMatchAndResult) {
     advance(2);
     screenshot("result.png");
     EXPECT_TRUE(game::UIManager::ins->winLoseContainer->active_in_hierarchy());
+
+    // Each result as it enters and once it has settled (the confetti keeps falling on a win).
+    game::UIManager* ui = game::UIManager::ins;
+    for (auto [result, name] : {std::pair{1, "win"}, std::pair{0, "loss"}, std::pair{2, "draw"}}) {
+        ui->winLoseContainer->set_active(false);
+        ui->winLoseDisplay->gameResult = result;
+        ui->winLoseContainer->set_active(true);
+        advance(0.15);
+        screenshot(std::string("result-") + name + "-entering.png");
+        advance(1.5);
+        screenshot(std::string("result-") + name + ".png");
+    }
+}
+
+TEST_F(Scenes, TheMatchTableAndTimesUp) {
+    // Frames between the screenshots need no drawing; each screenshot draws the canvas afresh.
+    eng.set_renderer(nullptr);
+    advance(5);
+    press("Canvas/Disclaimer/Panel/OkButton");
+    press("Canvas/MainContainer/HomeTab/SoloPlayButton");
+    press("Canvas/GameType/Panel/ClassicButton");
+    advance(3);
+    screenshot("match-table.png");
+    // The opponent's values are dots until a round reveals them.
+    game::Player* opponent = game::GamePlayManager::ins->opponentPlayer.get();
+    ASSERT_NE(opponent, nullptr);
+    engine::Object* top = &opponent->GetTopCard()->object();
+    EXPECT_TRUE(top->find("Content/Stats/Power/Dots")->active_self());
+    EXPECT_EQ(top->find("Content/Stats/Power/Value")->get<engine::Text>()->color.a, 0);
+    // A round that runs out of time says so.
+    game::TimerManager::OnTimeFinished.invoke();
+    advance(0.3);
+    EXPECT_TRUE(eng.find("Canvas/GamePlay/TimeUp")->active_self());
+    screenshot("match-times-up.png");
+
+    // The next pick, the user's or the computer's: the pop-up names the opponent's value and
+    // the picked row of the opponent's card shows it.
+    game::UIManager* ui = game::UIManager::ins;
+    for (int i = 0; i < 600 && !ui->roundPopUP->active_self(); ++i) {
+        if (game::GamePlayManager::ins->isMyTurn)
+            ask({{"cmd", "pick"}, {"index", 4}});
+        advance(0.05);
+    }
+    ASSERT_TRUE(ui->roundPopUP->active_self());
+    advance(0.3);
+    screenshot("match-round.png");
+    engine::Object* shown = &opponent->GetTopCard()->object();
+    int revealed = 0;
+    for (const char* row : {"Price", "Range", "Charge time", "Battery", "Power", "Boot"}) {
+        engine::Object* dots = shown->find(std::string("Content/Stats/") + row + "/Dots");
+        revealed += dots && !dots->active_self() ? 1 : 0;
+    }
+    EXPECT_EQ(revealed, 1) << "only the picked row is revealed";
+}
+
+TEST_F(Scenes, TheLaunchScreenAfterAFailedSignIn) {
+    // Frames between the screenshots need no drawing; each screenshot draws the canvas afresh.
+    eng.set_renderer(nullptr);
+    game::LaunchData::SetDesktop(std::string("not a hand-off"), std::nullopt);
+    game::RegisterLaunchScene();
+    eng.load_scene("LaunchScene");
+    advance(5);
+    screenshot("launch-failed.png");
+    engine::Object* button = eng.find("Canvas/GuestButton");
+    ASSERT_TRUE(button && button->active_in_hierarchy());
+    const engine::Rect r = button->canvas_rect();
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= 1080 && r.y + r.h <= 1920);
+    press("Canvas/GuestButton");
+    advance(1);
+    EXPECT_EQ(eng.scene_name(), "MenuScene");
+    game::LaunchData::SetDesktop(std::nullopt, std::nullopt);
+}
+
+TEST_F(Scenes, AGuestsFirstRunShowsOneDialogAtATime) {
+    // Frames between the screenshots need no drawing; each screenshot draws the canvas afresh.
+    eng.set_renderer(nullptr);
+    engine::store().set_int("GUEST", 1);
+    advance(5);
+    game::GuestManager::ins->CheckGuestLogin();
+    advance(0.2);
+    screenshot("guest-prompt.png");
+    press("Canvas/GuestLogin/Panel/GuestLoginButton");
+    advance(0.8);
+    screenshot("guest-disclaimer.png");
+    press("Canvas/Disclaimer/Panel/OkButton");
+    advance(0.3);
+    screenshot("guest-menu.png");
+    press("Canvas/MainContainer/TabBar/ProfileTab");
+    advance(0.3);
+    screenshot("guest-profile.png");
+
+    // The waiting screen of an online duel, as the inviting side sees it.
+    game::UIManager::ins->ShowHideWaiting(true);
+    advance(0.5);
+    screenshot("waiting.png");
+    game::UIManager::ins->ShowHideWaiting(false);
 }
 
 TEST_F(Scenes, TabsAndScreensOfTheMenu) {
@@ -107,6 +212,10 @@ TEST_F(Scenes, TabsAndScreensOfTheMenu) {
     press("Canvas/Profile/SettingsButton");
     advance(0.5);
     screenshot("settings.png");
+    press("Canvas/Settings/SoundToggleRow/SoundToggle");
+    advance(0.2);
+    screenshot("settings-off.png");
+    press("Canvas/Settings/SoundToggleRow/SoundToggle");
     press("Canvas/Settings/CloseButton");
     press("Canvas/MainContainer/TabBar/HomeTab");
     press("Canvas/MainContainer/HomeTab/BottomPanelButton");

@@ -1,5 +1,7 @@
 // loadgen: R two-player rooms on the room client library ping-ponging remote calls against
-// duelvane-server, with one property update per ten calls; prints one JSON line of results.
+// duelvane-server, with one property update per ten calls; prints one JSON line of results. With
+// --cut-share it cuts a share of its links every --cut-every seconds, and the rooms must go on
+// through resumed sessions with nothing lost (--resume false measures sessions without resume).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -81,6 +83,11 @@ struct Config {
     int workers = 0;
     std::string prefix;
     std::string secret;
+    bool resume = true;
+    // Every cutEvery seconds of the measured phase, this share of the links is cut (alternately
+    // A's and B's), as a phone losing its network; with resume the rooms must go on unharmed.
+    double cutShare = 0;
+    double cutEvery = 2;
 };
 
 struct Worker;
@@ -138,6 +145,8 @@ struct Worker {
     std::vector<std::unique_ptr<Pair>> pairs;
     std::vector<float> rtts;
     long rpcs = 0, propsSent = 0, faults = 0, setupErrors = 0, running = 0, remaining = 0;
+    long cuts = 0;
+    std::size_t nextCut = 0;
     bool capped = false;
     std::string faultSample;
     Clock::time_point deadline;
@@ -311,6 +320,7 @@ int run(const Config& cfg) {
     std::atomic<bool> go{false}, stop{false};
     std::vector<std::unique_ptr<Worker>> workers;
     net::ClientSettings cs;  // The protocol's heartbeat: a ping a second, a 10 s time-out.
+    cs.resume = cfg.resume;
     for (int t = 0; t < nworkers; ++t) {
         auto w = std::make_unique<Worker>();
         w->cfg = &cfg;
@@ -344,10 +354,27 @@ int run(const Config& cfg) {
                 p->a->connect(cfg.url, "duelvane-rooms", "v1", "A" + std::to_string(p->idx),
                               tokens.issue(std::stoll(p->userA)));
             bool started = false;
+            auto nextCutAt = Clock::time_point::max();
             while (!stop.load()) {
                 w->reactor.runFor(0.005);
+                if (started && cfg.cutShare > 0 && Clock::now() >= nextCutAt) {
+                    // Cuts the next share of the links in turn, so every room gets its cuts.
+                    const auto n = static_cast<std::size_t>(
+                        std::ceil(cfg.cutShare * 2 * static_cast<double>(w->pairs.size())));
+                    for (std::size_t k = 0; k < n && !w->pairs.empty(); ++k, ++w->nextCut) {
+                        Pair& p = *w->pairs[(w->nextCut / 2) % w->pairs.size()];
+                        if (p.running && !p.done) {
+                            (w->nextCut % 2 == 0 ? *p.a : *p.b).abortLink();
+                            ++w->cuts;
+                        }
+                    }
+                    nextCutAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(cfg.cutEvery));
+                }
                 if (!started && go.load()) {
                     started = true;
+                    nextCutAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(cfg.cutEvery));
                     for (auto& p : w->pairs) {
                         if (!p->ready)
                             continue;
@@ -398,7 +425,7 @@ int run(const Config& cfg) {
 
     std::vector<float> all;
     long rpcs = 0, propsSent = 0, propsNotified = 0, faults = 0, setupErrors = 0, stalled = 0,
-         running = 0;
+         running = 0, cuts = 0;
     bool capped = false;
     std::string sample;
     for (auto& w : workers) {
@@ -408,6 +435,7 @@ int run(const Config& cfg) {
         faults += w->faults;
         setupErrors += w->setupErrors;
         running += w->running;
+        cuts += w->cuts;
         capped = capped || w->capped;
         if (sample.empty())
             sample = w->faultSample;
@@ -440,7 +468,8 @@ int run(const Config& cfg) {
     auto orNull = [](bool have, const std::string& v) { return have ? v : std::string("null"); };
     std::ostringstream o;
     o << "{\"peer\":\"duelvane\",\"rooms\":" << cfg.rooms << ",\"rounds_per_room\":" << cfg.rounds
-      << ",\"workers\":" << nworkers << ",\"ok\":" << (ok ? "true" : "false")
+      << ",\"workers\":" << nworkers << ",\"resume\":" << (cfg.resume ? "true" : "false")
+      << ",\"link_cuts\":" << cuts << ",\"ok\":" << (ok ? "true" : "false")
       << ",\"setup_s\":" << fixed(setupS, 3) << ",\"rooms_running\":" << running
       << ",\"round_trips\":" << n << ",\"rpc_relayed\":" << rpcs
       << ",\"prop_updates\":" << propsSent << ",\"prop_notifications\":" << propsNotified
@@ -484,6 +513,10 @@ int main(int argc, char** argv) {
     app.add_option("--duration-cap", cfg.capSeconds, "seconds the measured phase may last at most");
     app.add_option("--server-pid", cfg.serverPid, "pid of the server, for its CPU time and memory");
     app.add_option("--workers", cfg.workers, "client threads (default min(4, cores - 2))");
+    app.add_option("--resume", cfg.resume, "ask for resumable sessions (default true)");
+    app.add_option("--cut-share", cfg.cutShare,
+                   "share of the links cut every --cut-every seconds (default 0: none)");
+    app.add_option("--cut-every", cfg.cutEvery, "seconds between cuts (default 2)");
     app.footer("Tokens are signed with the secret in DUELVANE_TOKEN_SECRET, the server's own.");
     CLI11_PARSE(app, argc, argv);
     const char* secret = std::getenv(server::TokenService::secretEnvironmentVariable);
@@ -492,8 +525,10 @@ int main(int argc, char** argv) {
             << "loadgen: set DUELVANE_TOKEN_SECRET (at least 32 bytes) to the server's secret\n";
         return 2;
     }
-    if (cfg.rooms < 1 || cfg.rounds < 1 || cfg.capSeconds <= 0) {
-        std::cerr << "loadgen: rooms, rounds and duration-cap must be positive\n";
+    if (cfg.rooms < 1 || cfg.rounds < 1 || cfg.capSeconds <= 0 || cfg.cutShare < 0 ||
+        cfg.cutShare > 1 || cfg.cutEvery <= 0) {
+        std::cerr << "loadgen: rooms, rounds, duration-cap and cut-every must be positive, "
+                     "cut-share 0 to 1\n";
         return 2;
     }
     cfg.secret = secret;

@@ -1,0 +1,98 @@
+// The match table's look that follows the match as it runs: the plates' short names and initials,
+// the opponent's values kept as dots until a round reveals them, the "Time's up" notice, and the
+// result screen's entrance, falling confetti and players.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/multicast.h"
+#include "engine/object.h"
+#include "engine/ui.h"
+
+namespace game {
+
+class Player;
+
+// The short name a plate shows: the part after the last " / " (an organisation may stand before
+// it), the first word in full and the last word's initial ("Mara Lindqvist" -> "Mara L").
+std::string PlateName(const std::string& full);
+// Up to two initials: the first letters of the first and the last word of the short name.
+std::string Initials(const std::string& full);
+
+// On a plate: shows the side's name short and bold, and its initials in the avatar disc (the
+// computer keeps its robot icon). The side's own name text stays hidden, so its turn tint does
+// not show; the turn is the teal ring.
+class PlateLook : public engine::Behaviour {
+  public:
+    engine::Ref<Player> player;
+    engine::Ref<engine::Text> shortName;
+    engine::Ref<engine::Text> initials;
+    bool computer = false;
+    void on_update() override;
+
+  private:
+    std::string shown_ = "\x01";
+};
+
+// On a card view: while the card stands in the opponent's stack its values read as dots, except
+// the row a round has marked with its result.
+class ValueDots : public engine::Behaviour {
+  public:
+    // The name of the container whose cards hide their values.
+    std::string hiddenIn = "OpponentCards";
+    void on_update() override;
+
+  private:
+    std::vector<int> state_;  // per row: -1 not yet set, 0 showing the value, 1 showing dots
+};
+
+// On a card view: a card flying in with the deal (well above its slots) shows its back, so the
+// deal is a stack of backs landing one on another rather than faces crossing each other; the
+// first layout of the hand then reveals the top card as before.
+class DealCover : public engine::Behaviour {
+  public:
+    std::string dealtIn = "MyCards";
+    float aboveSlots = 200;
+    void on_update() override;
+};
+
+// Grows and shrinks its object a little, about once a second, while it is shown.
+class Breathe : public engine::Behaviour {
+  public:
+    float scale = 1.08f;
+    float seconds = 1.0f;
+    void on_enable() override;
+    void on_disable() override;
+};
+
+// On the match table: a short "Time's up" over the table when a round's time runs out.
+class TimeUpNotice : public engine::Behaviour {
+  public:
+    engine::ObjectRef banner;
+    float seconds = 1.2f;
+    void on_create() override;
+    void on_destroy() override;
+
+  private:
+    engine::CallbackId subscription_ = 0;
+};
+
+// On the result screen: the entrance (the headline and the panel rise and fade in, the star
+// grows), the confetti falling on a win, and both players' names and initials.
+class ResultLook : public engine::Behaviour {
+  public:
+    engine::ObjectRef confetti, confettiBack;
+    std::vector<engine::ObjectRef> rising;
+    engine::ObjectRef star;
+    engine::Ref<engine::Text> myInitials, opponentInitials, myName, opponentName, myCount,
+        opponentCount, subtitle;
+    engine::ObjectRef opponentRobot;
+    void on_enable() override;
+    void on_update() override;
+
+  private:
+    float fall_ = 0;
+};
+
+}  // namespace game
