@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
     app.add_option("--catalogue", match.catalogue,
                    "Fill the card catalogue from this card-list reply file");
     app.add_option("--config", match.config, "The settings file (default: duelvane.toml)");
+    app.add_flag("--bot", match.bot,
+                 "Play online by itself: accept every invitation after a second or two, play "
+                 "each turn 2 to 3 s in, leave the result and wait for the next (signed in "
+                 "through --launch-data; headless runs in real time)");
     app.add_flag("--debug", match.debug,
                  "Write the debug log and show the room connection's overlay on the menu");
     game::BackendLaunch backend;
@@ -140,6 +144,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     long long done = 0;
-    engine::run_fixed(eng, [&] { return !g_stop && (frames < 0 || done++ < frames); });
+    const auto keep_going = [&] { return !g_stop && (frames < 0 || done++ < frames); };
+    // A bot plays people in real time; other headless runs go as fast as they can.
+    if (match.bot)
+        engine::run_realtime(eng, keep_going);
+    else
+        engine::run_fixed(eng, keep_going);
     return 0;
 }

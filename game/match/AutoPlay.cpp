@@ -33,7 +33,7 @@ void AutoPlayer::on_update() {
 }
 
 engine::Routine AutoPlayer::PickLater(engine::ObjectRef cardObject) {
-    co_await engine::WaitSeconds(RandomSeconds(1.0, 3.0));
+    co_await engine::WaitSeconds(RandomSeconds(minDelay, maxDelay));
     int index = RandomRange(0, kAttributeCount);
     engine::Object* o = cardObject.get();
     CardDataElement* card = o ? o->get<CardDataElement>() : nullptr;
@@ -44,10 +44,10 @@ engine::Routine AutoPlayer::PickLater(engine::ObjectRef cardObject) {
     scheduledFor_ = {};
 }
 
-void EnableAutoplay(engine::Engine& e) {
+AutoPlayer* EnableAutoplay(engine::Engine& e) {
     engine::Object* o = e.create("AutoPlayer");
     o->keep_across_scenes();
-    o->add<AutoPlayer>();
+    return o->add<AutoPlayer>();
 }
 
 std::string RoundLine(const RoundRecord& r) {

@@ -20,6 +20,10 @@ struct RoundRecord;
 // by pressing its button as a user would.
 class AutoPlayer : public engine::Behaviour {
   public:
+    // The pick comes this many seconds into the turn, drawn between the two.
+    double minDelay = 1.0;
+    double maxDelay = 3.0;
+
     void on_update() override;
 
   private:
@@ -28,7 +32,7 @@ class AutoPlayer : public engine::Behaviour {
 };
 
 // Adds an AutoPlayer that lives across scene loads.
-void EnableAutoplay(engine::Engine& e);
+AutoPlayer* EnableAutoplay(engine::Engine& e);
 
 // The JSON line of a finished round and the final line of a match.
 std::string RoundLine(const RoundRecord& round);

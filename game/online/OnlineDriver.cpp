@@ -7,8 +7,12 @@
 #include "engine/driver.h"
 #include "game/match/GamePlayManager.h"
 #include "game/match/MatchState.h"
+#include "game/online/ChatManager.h"
+#include "game/online/GameInviteItem.h"
+#include "game/online/PlayerInviteManager.h"
 #include "game/online/RoomManager.h"
 #include "game/shell/MessageBox.h"
+#include "game/shell/UIManager.h"
 
 namespace game {
 
@@ -54,6 +58,47 @@ void WriteOnline(const RoomManager& rm, ordered_json& answer) {
         box["ok"] = mb->OkText();
     }
     answer["message"] = box;
+    // The chat connection, the badge and the invitation rows, newest first.
+    ordered_json chat = {{"connected", false}, {"badge", 0}, {"badge_shown", false}};
+    if (ChatManager* cm = ChatManager::ins) {
+        chat["connected"] = cm->Connected();
+        chat["badge"] = cm->notificationCounter;
+        chat["reconnect_tries"] = cm->ReconnectTries();
+        chat["next_reconnect_delay"] = cm->NextReconnectDelay();
+        ordered_json rows = ordered_json::array();
+        for (const auto& inv : cm->Invitations()) {
+            const GameInviteItem* row = inv->row.get();
+            rows.push_back(
+                {{"text", inv->text},
+                 {"time",
+                  row && row->invitationTimeText ? row->invitationTimeText->text() : std::string()},
+                 {"room", inv->room.value_or("")}});
+        }
+        chat["rows"] = std::move(rows);
+    }
+    if (UIManager* ui = UIManager::ins)
+        chat["badge_shown"] = ui->notificationIcon && ui->notificationIcon->active_self();
+    answer["chat"] = std::move(chat);
+    // The invite screen: its title, whether nobody is online, and the rows' players.
+    ordered_json invite = {{"shown", false}};
+    if (PlayerInviteManager* pm = PlayerInviteManager::ins) {
+        const UIManager* ui = UIManager::ins;
+        invite["shown"] =
+            ui && ui->invitePlayerContainer && ui->invitePlayerContainer->active_in_hierarchy();
+        invite["title"] = pm->titleText ? pm->titleText->text() : "";
+        invite["no_players"] = pm->noPlayerMsg && pm->noPlayerMsg->active_self();
+        ordered_json rows = ordered_json::array();
+        for (const auto& row : pm->playerList) {
+            if (!row)
+                continue;
+            rows.push_back(
+                {{"user_id", row->uId},
+                 {"name", row->playerName ? row->playerName->text() : ""},
+                 {"organisation", row->organisationName ? row->organisationName->text() : ""}});
+        }
+        invite["rows"] = std::move(rows);
+    }
+    answer["invite"] = std::move(invite);
 }
 
 void CmdOnline(engine::Engine&, const json&, ordered_json& answer) {
@@ -131,9 +176,42 @@ void CmdHost(engine::Engine&, const json& command, ordered_json& answer) {
     gm->OnInviteButtonClicked(user->get<std::string>());
 }
 
+// Presses the invite button of the row of that user on the invite screen.
+void CmdInvite(engine::Engine&, const json& command, ordered_json& answer) {
+    auto user = command.find("user_id");
+    if (user == command.end() || !user->is_string()) {
+        return Fail(answer, "invite needs \"user_id\": the user id of a row on the invite screen");
+    }
+    PlayerInviteManager* pm = PlayerInviteManager::ins;
+    PlayerInviteItem* row = pm ? pm->RowOf(user->get<std::string>()) : nullptr;
+    if (!row || !row->inviteButton) {
+        return Fail(answer, "no row of user " + user->get<std::string>() + " is shown");
+    }
+    row->inviteButton->press();
+}
+
+// Presses the accept button of invitation row N (0 the newest) and the question's YES (or NO).
+void CmdAccept(engine::Engine&, const json& command, ordered_json& answer) {
+    ChatManager* cm = ChatManager::ins;
+    auto index = command.find("index");
+    if (index == command.end() || !index->is_number_integer() || index->get<int>() < 0) {
+        return Fail(answer, "accept needs \"index\": the invitation row, 0 the newest");
+    }
+    if (!cm || !cm->PressAccept(index->get<std::size_t>())) {
+        return Fail(answer, "there is no invitation row " + std::to_string(index->get<int>()));
+    }
+    // "yes": false answers NO instead.
+    MessageBox* mb = MessageBox::Ins();
+    if (mb && mb->okBtn && mb->cancelBtn && mb->OkText() == "YES") {
+        (command.value("yes", true) ? mb->okBtn : mb->cancelBtn)->press();
+    }
+}
+
 }  // namespace
 
 void RegisterOnlineDriverCommands() {
+    engine::register_driver_command("invite", CmdInvite);
+    engine::register_driver_command("accept", CmdAccept);
     engine::register_driver_command("online", CmdOnline);
     engine::register_driver_command("join", CmdJoin);
     engine::register_driver_command("host", CmdHost);

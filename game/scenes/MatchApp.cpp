@@ -10,10 +10,12 @@
 #include "game/match/MatchDriver.h"
 #include "game/match/MatchRandom.h"
 #include "game/model/GameSettings.h"
+#include "game/online/OnlineBot.h"
 #include "game/online/OnlineDriver.h"
 #include "game/scenes/LaunchScene.h"
 #include "game/scenes/MenuScene.h"
 #include "game/scenes/SoloAutoplay.h"
+#include "game/screens/ScreensDriver.h"
 #include "game/shell/MyDebug.h"
 
 namespace game {
@@ -57,6 +59,7 @@ bool PrepareMatch(const MatchLaunch& launch, std::ostream& err) {
     RegisterMenuScene();
     RegisterMatchDriverCommands();
     RegisterOnlineDriverCommands();
+    RegisterScreensDriverCommands();
     return true;
 }
 
@@ -69,7 +72,9 @@ bool AfterSceneLoaded(engine::Engine& e, const MatchLaunch& launch, std::ostream
             return false;
         }
     }
-    if (launch.autoplay) {
+    if (launch.bot) {
+        EnableOnlineBot(e);
+    } else if (launch.autoplay) {
         EnableAutoplay(e);
     }
     return true;

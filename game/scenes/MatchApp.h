@@ -19,6 +19,7 @@ struct MatchLaunch {
     std::string catalogue;  // --catalogue FILE: a card-list reply; default the shipped one
     std::string config = "duelvane.toml";  // the settings file; a missing file keeps defaults
     bool debug = false;                    // --debug: the debug log and the room overlay are on
+    bool bot = false;  // --bot: accepts every invitation and plays online by itself
 };
 
 // The card-list reply that ships with the game, or empty if it cannot be found.

@@ -11,12 +11,15 @@
 #include "game/match/CardDataElement.h"
 #include "game/match/GamePlayManager.h"
 #include "game/model/GameSettings.h"
+#include "game/online/ChatManager.h"
+#include "game/online/PlayerInviteManager.h"
 #include "game/online/RoomManager.h"
 #include "game/online/SenderReciver.h"
 #include "game/scenes/BackendMenu.h"
 #include "game/scenes/MatchTable.h"
 #include "game/scenes/MenuScreens.h"
 #include "game/scenes/SplashOverlay.h"
+#include "game/screens/InviteScreens.h"
 #include "game/screens/StandingsScreens.h"
 #include "game/shell/AudioManager.h"
 #include "game/shell/LookKit.h"
@@ -70,6 +73,17 @@ void BuildMenuScene(engine::Engine& e) {
     // The room manager before the messenger, and both before the match table subscribes.
     auto* room = managers->add<RoomManager>();
     managers->add<SenderReciver>();
+    // The chat connection lives for the whole run, across scene loads.
+    if (ChatManager::ins == nullptr)
+        e.create("ChatManager")->add<ChatManager>();
+    room->OnOwnRoomJoined = [] {
+        if (ChatManager::ins)
+            ChatManager::ins->OnOwnRoomJoined();
+    };
+    room->OnLobbyJoinedToInvite = [] {
+        if (PlayerInviteManager::ins)
+            PlayerInviteManager::ins->GetOnlineplayers();
+    };
     managers->add_with<MyDebug>([](MyDebug& d) { d.isDebugOn = MyDebug::launchDebugOn; });
     // The scene is built in one build scope, so UIManager's creation, which gives every button
     // its click sound, runs after all the buttons below exist.
@@ -94,6 +108,11 @@ void BuildMenuScene(engine::Engine& e) {
     // The league, the archive and the brand list fill their containers, the leaderboards their
     // tab panel above the tab bar.
     BuildStandingsScreens(ui, canvas->find("MainContainer/LeaderboardTab"), 184, managers);
+    if (engine::Object* invite = ui.invitePlayerContainer.get()) {
+        for (engine::Object* child : invite->children())
+            child->destroy();
+        BuildInvitePlayerScreen(invite, managers);
+    }
     // A run that starts at the menu (offline) still opens with the splash where video can play.
     if (engine::video_available())
         BuildSplashOverlay(e);

@@ -14,7 +14,11 @@
 #include "game/core/MatchEnums.h"
 #include "game/match/GamePlayManager.h"
 #include "game/model/CardData.h"
+#include "game/online/ChatManager.h"
+#include "game/online/GameInviteItem.h"
 #include "game/scenes/MatchTable.h"
+#include "game/screens/ListStack.h"
+#include "game/screens/StandingsLook.h"
 #include "game/screens/StandingsScreens.h"
 #include "game/shell/AudioManager.h"
 #include "game/shell/DialogGate.h"
@@ -640,13 +644,21 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
     Object* inviteContent = nullptr;
     ListScreen(invites, "List", "Invitations", "No invitations yet.", &inviteContent);
     ui.inviteItemParent = inviteContent;
+    // Rows stack from the top, the newest first.
+    inviteContent->add<ListStack>()->spacing = 20;
+    inviteContent->get<ListStack>()->paddingTop = 24;
     ui.inviteItemTemplate = [](Object* parent) {
         Object* row = engine::Engine::current().create("InviteItem", parent);
-        PlaceTopLeft(row, 24, 24, 936, 150);
+        standings_look::PlaceRow(row, 24, 24, 0, 200);
         kit::Panel(row, Hex("#213859"), 20);
-        kit::Label(row, "Text", "", 34, false, White(), TextAlign::Left, 32, 0, 520, 150);
-        kit::Button(row, "AcceptButton", "Accept", true, 560, 27, 180, 96, 32);
-        kit::Button(row, "DeclineButton", "\u2715", false, 760, 27, 150, 96, 32);
+        auto* item = row->add<GameInviteItem>();
+        item->messageText =
+            kit::Label(row, "Text", "", 32, false, White(), TextAlign::TopLeft, 32, 22, 560, 120);
+        item->invitationTimeText = kit::Label(row, "Time", "", 26, false, Hex("#A9B7CB"),
+                                              TextAlign::Left, 32, 146, 400, 36);
+        item->acceptButton = kit::Button(row, "AcceptButton", "Accept", true, 612, 52, 200, 96, 32);
+        item->dismissButton =
+            kit::Button(row, "DeclineButton", "\u2715", false, 828, 52, 84, 96, 32);
         return row;
     };
     engine::ObjectRef invitesRef = invites;
@@ -659,6 +671,9 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
     main->find("HomeTab/NotificationButton")->get<engine::Button>()->on_click.add([invitesRef] {
         if (invitesRef)
             invitesRef->set_active(true);
+        // Opening the list clears the badge.
+        if (ChatManager::ins)
+            ChatManager::ins->ClearNotificationIcon();
     });
 
     // One dialog at a time: a message first, then the guest prompt (which decides how the user

@@ -27,7 +27,7 @@ void MessageBox::on_create() {
     if (cancelBtn) {
         cancelWire_ = cancelBtn->on_click.add([self] {
             if (self) {
-                self->OnClose();
+                self->OnCancel();
             }
         });
     }
@@ -154,6 +154,13 @@ engine::Routine MessageBox::AutoHide(float seconds, std::function<void()> onHide
 void MessageBox::OnOk() {
     if (!OnOkClicked.empty()) {
         OnOkClicked.invoke();
+    }
+    OnClose();
+}
+
+void MessageBox::OnCancel() {
+    if (!OnCancelClicked.empty()) {
+        OnCancelClicked.invoke();
     }
     OnClose();
 }

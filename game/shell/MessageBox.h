@@ -25,6 +25,9 @@ class MessageBox : public engine::Behaviour {
     engine::Ref<engine::Button> cancelBtn;
     // Handlers of the OK button. Callers add one and remove it again when it runs.
     engine::Multicast<> OnOkClicked;
+    // Handlers of the cancel button, for an asker that must forget what OK would have done.
+    // Callers add one and remove it again when it runs.
+    engine::Multicast<> OnCancelClicked;
     MsgType msgType = MsgType::NONE;
 
     void on_create() override;
@@ -37,6 +40,7 @@ class MessageBox : public engine::Behaviour {
     void setOkText(const std::string& _str);
     void setCancelText(const std::string& _str);
     void OnOk();
+    void OnCancel();
     void OnClose();
 
     std::string OkText() const;

@@ -38,12 +38,13 @@ void OnlineTest::StartServices(const Timings& timings) {
     const fs::path assets = dir.path() / "assets";
     fs::create_directories(assets / "catalogue");
     for (const auto& entry : fs::directory_iterator(DUELVANE_ASSETS_DIR)) {
-        if (entry.path().filename() != "catalogue")
+        if (entry.path().filename() != "catalogue" && !fs::exists(assets / entry.path().filename()))
             fs::create_directory_symlink(entry.path(), assets / entry.path().filename());
     }
     const fs::path source = fs::path(DUELVANE_ASSETS_DIR) / "catalogue";
     for (const auto& entry : fs::directory_iterator(source)) {
-        if (entry.path().filename() != "seed.json")
+        if (entry.path().filename() != "seed.json" &&
+            !fs::exists(assets / "catalogue" / entry.path().filename()))
             fs::create_symlink(entry.path(), assets / "catalogue" / entry.path().filename());
     }
     std::ifstream in(source / "seed.json");
@@ -63,11 +64,10 @@ void OnlineTest::StartServices(const Timings& timings) {
     }
     server = std::make_unique<ServerProcess>(
         DUELVANE_SERVER_BIN,
-        std::vector<std::string>{"--port", "0", "--data", (dir.path() / "data").string(),
-                                 "--assets", assets.string(), "--operator-api",
-                                 standin->baseUrl() + "/api/"},
-        dir.path(),
-        std::vector<std::string>{"DUELVANE_TOKEN_SECRET=online-play-test-secret-0123456789abcdef"});
+        std::vector<std::string>{"--port", std::to_string(serverPort), "--data",
+                                 (dir.path() / "data").string(), "--assets", assets.string(),
+                                 "--operator-api", standin->baseUrl() + "/api/"},
+        dir.path(), std::vector<std::string>{"DUELVANE_TOKEN_SECRET=" + tokenSecret});
 }
 
 void OnlineTest::UseMatchSettings(const std::string& replacements) {

@@ -67,6 +67,9 @@ class OnlineTest : public ::testing::Test {
     std::pair<int, int> PlayedAndWon(const std::string& scope, int userId);
 
     TempDir dir;
+    // The server's token secret and port (0: any free port) for the next StartServices.
+    std::string tokenSecret = "online-play-test-secret-0123456789abcdef";
+    int serverPort = 0;
     std::string config = DUELVANE_SOURCE_DIR "/duelvane.toml";
     std::unique_ptr<ServerProcess> standin;
     std::unique_ptr<ServerProcess> server;

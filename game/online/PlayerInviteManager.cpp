@@ -1,0 +1,162 @@
+// The online players of a scope: the request, the rows and the invite.
+#include "game/online/PlayerInviteManager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/engine.h"
+#include "engine/json_record.h"
+#include "engine/log.h"
+#include "game/backend/APIManager.h"
+#include "game/backend/JsonValue.h"
+#include "game/backend/UserProfileManager.h"
+#include "game/match/GamePlayManager.h"
+#include "game/model/MatchSeams.h"
+#include "game/shell/UIManager.h"
+
+namespace game {
+
+PlayerInviteManager* PlayerInviteManager::ins = nullptr;
+
+namespace {
+
+struct OnlinePlayerData {
+    std::string user_id;
+    std::string player_name;
+    std::string organization_name;
+    template <class V>
+    void describe(V& v) {
+        v.field("user_id", user_id);
+        v.field("player_name", player_name);
+        v.field("organization_name", organization_name);
+    }
+};
+
+struct OnlinePlayer {
+    bool success = false;
+    std::string message;
+    std::vector<OnlinePlayerData> data;
+    template <class V>
+    void describe(V& v) {
+        v.field("success", success);
+        v.field("message", message);
+        v.field("data", data);
+    }
+};
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+void PlayerInviteManager::on_create() {
+    ins = this;
+    MatchSeams::SetInviteScope = [](GAME g) {
+        if (ins)
+            ins->SetGame(g);
+    };
+    MatchSeams::SetBrandName = [](const std::string& bn) {
+        if (ins)
+            ins->SetBrandName(bn);
+    };
+}
+
+void PlayerInviteManager::on_destroy() {
+    if (ins != this)
+        return;
+    MatchSeams::SetInviteScope = nullptr;
+    MatchSeams::SetBrandName = nullptr;
+    ins = nullptr;
+}
+
+void PlayerInviteManager::SetGame(GAME value) {
+    game = value;
+    const char* title = value == GAME::DEALERSHIP ? "DEALERSHIP players"
+                        : value == GAME::BRAND    ? "BRAND players"
+                        : value == GAME::VARNHOLT ? "Varnholt players"
+                                                  : nullptr;
+    if (title && titleText)
+        titleText->set_text(title);
+}
+
+void PlayerInviteManager::SetBrandName(const std::string& bn) {
+    brandName = bn;
+    if (titleText)
+        titleText->set_text(bn + " players");
+}
+
+void PlayerInviteManager::ClearList() {
+    if (engine::Object* parent = listParent.get())
+        for (engine::Object* child : parent->children())
+            child->destroy();
+    playerList.clear();
+}
+
+void PlayerInviteManager::GetOnlineplayers() {
+    if (engine::Object* msg = noPlayerMsg.get())
+        msg->set_active(false);
+    if (UIManager::ins)
+        UIManager::ins->ShowHideInvitePlayer(true);
+    ClearList();
+    if (!APIManager::ins || !UserProfileManager::ins) {
+        engine::log_error("PlayerInviteManager: no backend in the scene, nothing is loaded");
+        return;
+    }
+    engine::WebForm form;
+    form.add_field("user_id", UserProfileManager::ins->GetUserId());
+    form.add_field("online_player_type", static_cast<long long>(game));
+    if (game == GAME::BRAND)
+        form.add_field("brand_name", Lower(brandName));
+    if (game == GAME::DEALERSHIP)
+        form.add_field("uno_id", UserProfileManager::ins->GetDealerId());
+    engine::Ref<PlayerInviteManager> self = this;
+    APIManager::ins->ApiRequest(
+        ApiRequestType::GetOnlinePlayer,
+        [self](const JsonValue& reply) {
+            if (self)
+                self->OnOnlinePlayersLoaded(reply);
+        },
+        std::move(form), true);
+}
+
+void PlayerInviteManager::OnOnlinePlayersLoaded(const JsonValue& reply) {
+    const OnlinePlayer list = engine::json::read<OnlinePlayer>(reply.ToString());
+    if (!list.success) {
+        if (engine::Object* msg = noPlayerMsg.get())
+            msg->set_active(true);
+        engine::log("Online players: " + list.message);
+        return;
+    }
+    if (list.data.empty()) {
+        if (engine::Object* msg = noPlayerMsg.get())
+            msg->set_active(true);
+        return;
+    }
+    engine::Object* parent = listParent.get();
+    if (!parent || !listItemTemplate)
+        return;
+    for (const OnlinePlayerData& p : list.data) {
+        engine::Object* o = engine::Engine::current().instantiate(listItemTemplate, parent);
+        PlayerInviteItem* row = o ? o->get<PlayerInviteItem>() : nullptr;
+        if (!row)
+            continue;
+        row->InitValue(p.user_id, p.player_name, p.organization_name, nullptr);
+        row->OnPlayerInvite.add([](const std::string& userId) {
+            if (GamePlayManager::ins)
+                GamePlayManager::ins->OnInviteButtonClicked(userId);
+        });
+        playerList.push_back(row);
+    }
+}
+
+PlayerInviteItem* PlayerInviteManager::RowOf(const std::string& userId) const {
+    for (const auto& row : playerList)
+        if (row && row->uId == userId && row->object().active_in_hierarchy())
+            return row.get();
+    return nullptr;
+}
+
+}  // namespace game
