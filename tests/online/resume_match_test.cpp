@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <ostream>
 #include <thread>
 
 #include "fault_proxy.h"
@@ -127,9 +128,19 @@ class ResumeMatch : public OnlineTest {
 
     // Cuts a link for kCutSeconds while both devices run on; the relay then lets new links
     // through (the cut one stays dead, so the device resumes the session on a new one).
-    void Hold(Pair& p, FaultProxy& proxy) {
-        BothIdle(p, kCutSeconds);
-        proxy.restore();
+    void Hold(Pair& p, DrivenClient* target, bool silent) {
+        if (silent) {
+            BothIdle(p, kCutSeconds);
+        } else {
+            // A closed link is noticed at once: the device mends it and says so on the table.
+            BothIdle(p, 1);
+            json online = Online(*target);
+            EXPECT_EQ(online["reconnecting"], true) << online.dump();
+            EXPECT_EQ(online["reconnecting_note"], true) << online.dump();
+            EXPECT_EQ(online["message"]["shown"], false) << "a note, not a message box";
+            BothIdle(p, kCutSeconds - 1);
+        }
+        p.ProxyOf(target).restore();
     }
 
     static void CutNow(FaultProxy& proxy, bool silent) {
@@ -151,11 +162,11 @@ class ResumeMatch : public OnlineTest {
         json pick = active->Send({{"cmd", "pick"}, {"index", attribute}});
         ASSERT_TRUE(pick.value("ok", false)) << "round " << round + 1 << ": " << pick.dump();
         if (cut && cut->point == Point::Pick) {
-            Hold(p, p.ProxyOf(target));
+            Hold(p, target, cut->silent);
         } else if (cut && cut->point == Point::Moves) {
             BothIdle(p, kPauseAfterResult + 0.3);
             CutNow(p.ProxyOf(target), cut->silent);
-            Hold(p, p.ProxyOf(target));
+            Hold(p, target, cut->silent);
         } else if (cut && cut->point == Point::RoundEnd) {
             // The cut device stops the moment its round ends, with the next turn's messages
             // about to go out or to come in; the other device runs on through it.
@@ -190,6 +201,8 @@ class ResumeMatch : public OnlineTest {
             out.rounds.push_back({sa["myPlayer"]["hand"], sa["opponentPlayer"]["hand"]});
         }
         EXPECT_TRUE(BothReach(p, "/gameState", "GAME_OVER", "/gameState", "GAME_OVER", 30));
+        for (DrivenClient* c : {p.a.get(), p.b.get()})
+            EXPECT_EQ(Online(*c)["reconnecting_note"], false) << "the note goes with the cut";
         out.resultA = State(*p.a)["result"]["gameResult"];
         out.resultB = State(*p.b)["result"]["gameResult"];
         // The reports go out after the result.
@@ -211,6 +224,10 @@ struct MatchCase {
     std::vector<Cut> cuts;  // from the second round on, one a round
     bool flapping = false;
 };
+
+void PrintTo(const MatchCase& k, std::ostream* os) {
+    *os << k.name;
+}
 
 std::vector<Cut> EveryPointAndSide(bool silent) {
     std::vector<Cut> cuts;
@@ -274,6 +291,10 @@ struct LongCut {
     bool silent;
     bool cutHost;
 };
+
+void PrintTo(const LongCut& k, std::ostream* os) {
+    *os << k.name;
+}
 
 class ResumeLongCut : public ResumeMatch, public ::testing::WithParamInterface<LongCut> {};
 
