@@ -29,6 +29,9 @@ nlohmann::ordered_json SideJson(const Player* p) {
     side["playerCardLeft"] = p ? p->playerCardLeft : 0;
     side["name"] = p && p->playerName ? p->playerName->text() : "";
     side["isMyTurn"] = p ? p->_isMyTurn : false;
+    // The top card takes a pick now (its attribute buttons are live).
+    const CardDataElement* top = p ? p->GetTopCard() : nullptr;
+    side["canPick"] = top != nullptr && top->isActive;
     return side;
 }
 

@@ -36,6 +36,11 @@ RoomManager* Room(ordered_json& answer) {
 void WriteOnline(const RoomManager& rm, ordered_json& answer) {
     const net::RoomClient& c = rm.Client();
     answer["connected"] = c.isConnected();
+    // The lost link is being mended, and the match table's note that says so.
+    answer["reconnecting"] = c.isResuming();
+    UIManager* ui = UIManager::ins;
+    answer["reconnecting_note"] =
+        ui && ui->reconnectingNote && ui->reconnectingNote->active_in_hierarchy();
     answer["in_lobby"] = c.inLobby();
     answer["in_room"] = c.inRoom();
     answer["room"] = c.inRoom() ? c.roomName() : std::string();

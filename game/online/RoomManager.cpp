@@ -63,6 +63,12 @@ void RoomManager::on_destroy() {
 void RoomManager::on_update() {
     client_->service();
     UpdateRoomText();
+    if (UIManager* ui = UIManager::ins; ui && ui->reconnectingNote) {
+        const bool show = client_->isResuming() && client_->inRoom();
+        if (ui->reconnectingNote->active_self() != show) {
+            ui->reconnectingNote->set_active(show);
+        }
+    }
 }
 
 void RoomManager::on_pause(bool paused) {

@@ -301,6 +301,13 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
         AddText(type, "", kCaption, true, engine::TextAlign::Center, look::Ink());
     pop->set_active(false);
 
+    // The note while the room link is lost and being mended; the match goes on under it.
+    engine::Object* note =
+        TextNode(screen, "ReconnectingNote", "Reconnecting...", kCaption, true,
+                 engine::TextAlign::Center, look::TextSecondary(), 390, 480, 300, 36);
+    ui.reconnectingNote = note;
+    note->set_active(false);
+
     // The timer strip: the game time on the left, the draining round ring on the right.
     engine::Object* timers = Node(screen, "Timers");
     PlaceTopLeft(timers, 48, 520, 984, 104);

@@ -33,6 +33,8 @@ class UIManager : public engine::Behaviour {
     engine::ObjectRef profileContainer;
     engine::ObjectRef settingsContainer;
     engine::ObjectRef roundPopUP;
+    // A small note on the match table while a lost room link is being mended.
+    engine::ObjectRef reconnectingNote;
     engine::ObjectRef gameType;
     engine::ObjectRef waitingContainer;
     engine::ObjectRef invitePlayerContainer;

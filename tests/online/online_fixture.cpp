@@ -103,13 +103,14 @@ void OnlineTest::StopServer() {
 }
 
 std::unique_ptr<DrivenClient> OnlineTest::Client(const std::string& employee,
-                                                 std::vector<std::string> extraFlags) {
+                                                 std::vector<std::string> extraFlags,
+                                                 const std::string& roomUrl) {
     const int n = ++clients;
     const std::string ws = "ws://127.0.0.1:" + std::to_string(server->port());
     std::vector<std::string> args = {
         "--api-base",     server->baseUrl() + "/v1/api/",
         "--operator-api", standin->baseUrl() + "/api/",
-        "--room-url",     ws + "/rooms",
+        "--room-url",     roomUrl.empty() ? ws + "/rooms" : roomUrl,
         "--chat-url",     ws + "/chat",
         "--data",         (dir.path() / ("client" + std::to_string(n))).string(),
         "--config",       config,

@@ -32,9 +32,11 @@ class OnlineTest : public ::testing::Test {
     void StartServices(const Timings& timings = {});
     void StopServer();
     // A client signed in as the employee, on the menu with its catalogue; extraFlags such as
-    // "--seed" go on the command line.
+    // "--seed" go on the command line. A roomUrl replaces the room service's address (a relay
+    // in front of the server, for example).
     std::unique_ptr<DrivenClient> Client(const std::string& employee,
-                                         std::vector<std::string> extraFlags = {});
+                                         std::vector<std::string> extraFlags = {},
+                                         const std::string& roomUrl = "");
 
     // The inviting device picks the scope and type, is in the lobby and creates the room for the
     // user. Returns the room's name.
