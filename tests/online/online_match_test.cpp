@@ -16,9 +16,11 @@ class OnlineMatch : public OnlineTest {
     json PlayRound(DrivenClient& a, DrivenClient& b, int attribute) {
         json sa = State(a);
         const int round = sa["round"];
-        DrivenClient& active = sa["isMyTurn"].get<bool>() ? a : b;
         json pick;
         for (int tries = 0; tries < 50; ++tries) {
+            // After a lost round the turn is still passing between the devices (a switch there and
+            // a set back) when the round number has already moved on: ask again each time.
+            DrivenClient& active = State(a)["isMyTurn"].get<bool>() ? a : b;
             pick = active.Send({{"cmd", "pick"}, {"index", attribute}});
             if (pick.value("ok", false))
                 break;
