@@ -264,6 +264,27 @@ SharedPictures& shared_pictures() {
     return s;
 }
 
+// The live picture decoded from these bytes, if any; called with the lock held.
+PictureRef find_shared(SharedPictures& shared, std::size_t hash, std::string_view bytes) {
+    auto it = shared.by_hash.find(hash);
+    if (it == shared.by_hash.end())
+        return nullptr;
+    auto& list = it->second;
+    for (auto w = list.begin(); w != list.end();) {
+        PictureRef p = w->lock();
+        if (!p) {
+            w = list.erase(w);
+            continue;
+        }
+        if (p->encoded && *p->encoded == bytes)
+            return p;
+        ++w;
+    }
+    if (list.empty())
+        shared.by_hash.erase(it);
+    return nullptr;
+}
+
 }  // namespace
 
 PictureRef decode_picture(std::string_view bytes, std::string* error) {
@@ -271,31 +292,22 @@ PictureRef decode_picture(std::string_view bytes, std::string* error) {
     SharedPictures& shared = shared_pictures();
     {
         std::lock_guard<std::mutex> guard(shared.lock);
-        auto it = shared.by_hash.find(hash);
-        if (it != shared.by_hash.end()) {
-            auto& list = it->second;
-            for (auto w = list.begin(); w != list.end();) {
-                PictureRef p = w->lock();
-                if (!p) {
-                    w = list.erase(w);
-                    continue;
-                }
-                if (p->encoded && *p->encoded == bytes)
-                    return p;
-                ++w;
-            }
-            if (list.empty())
-                shared.by_hash.erase(it);
-        }
+        if (PictureRef p = find_shared(shared, hash, bytes))
+            return p;
     }
     Decoded d;
     if (!decode(bytes, d, error))
         return nullptr;
+    auto encoded = std::make_shared<const std::string>(bytes);
+    std::lock_guard<std::mutex> guard(shared.lock);
+    // The web client decodes on several threads: another one may have decoded the same bytes
+    // meanwhile, and its picture is the one. The budget is checked and the pixels counted under
+    // the lock too, so decoders side by side cannot pass it together.
+    if (PictureRef p = find_shared(shared, hash, bytes))
+        return p;
     if (decoded_picture_bytes() + d.rgba.size() > kDecodedPictureBudget)
         std::vector<std::uint8_t>().swap(d.rgba);
-    PictureRef p = make_picture(d.width, d.height, std::move(d.rgba),
-                                std::make_shared<const std::string>(bytes));
-    std::lock_guard<std::mutex> guard(shared.lock);
+    PictureRef p = make_picture(d.width, d.height, std::move(d.rgba), std::move(encoded));
     shared.by_hash[hash].push_back(p);
     // Now and then the entries of pictures that are gone are dropped, so a long run of distinct
     // pictures leaves no trail.

@@ -354,6 +354,8 @@ TEST_F(ClientFault, PicturesDownloadSideBySideOncePerAddressAndLandOnTheirCards)
     }
     list += R"(],"global_game_setting":{"game_timer":"5.00","round_timer":"0.30"}}})";
     server.route("/v1/api/cardlist", FaultReply{200, list});
+    // The two brands' logos differ in their pixels: pictures of the same bytes are one picture.
+    server.route("/media/logo2.png", FaultReply{200, make_png(8, 8, 40, 40, 200), "image/png"});
     std::atomic<int> now{0}, most{0};
     for (int id = 1; id <= 6; ++id) {
         const int w = 10 + id;

@@ -18,7 +18,8 @@ class OnlineMatch : public OnlineTest {
         const int round = sa["round"];
         json pick;
         for (int tries = 0; tries < 50; ++tries) {
-            // The turn may still be passing between the devices: ask again each time.
+            // After a lost round the turn is still passing between the devices (a switch there and
+            // a set back) when the round number has already moved on: ask again each time.
             DrivenClient& active = State(a)["isMyTurn"].get<bool>() ? a : b;
             pick = active.Send({{"cmd", "pick"}, {"index", attribute}});
             if (pick.value("ok", false))

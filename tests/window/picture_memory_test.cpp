@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "engine/engine.h"
@@ -82,6 +83,40 @@ TEST(PictureMemory, SameBytesShareOnePictureAndUndrawnPixelsHaveABudget) {
     EXPECT_EQ(rgba[0], static_cast<unsigned char>(n - 1));
     held.clear();
     EXPECT_LT(engine::decoded_picture_bytes(), each);  // freed with their pictures
+}
+
+TEST(PictureMemory, DecodersSideBySideShareOnePictureAndKeepTheBudget) {
+    // The web client decodes on a few threads at once, as here.
+    constexpr int kThreads = 4;
+    auto side_by_side = [](auto&& work) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&work, t] { work(t); });
+        for (std::thread& t : threads)
+            t.join();
+    };
+    // Large enough that the decodes overlap: the same bytes still give one picture.
+    const std::string same = backendtest::make_png(1000, 1000, 7, 8, 9);
+    engine::PictureRef got[kThreads];
+    side_by_side([&](int t) { got[t] = engine::decode_picture(same); });
+    for (const engine::PictureRef& p : got) {
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p.get(), got[0].get());
+    }
+
+    // Canvas-sized pictures, each different, past the budget from every thread at once.
+    std::size_t each = static_cast<std::size_t>(engine::kMaxPicturePixels) * 4;
+    int per_thread = static_cast<int>(engine::kDecodedPictureBudget / each) / kThreads + 2;
+    std::vector<engine::PictureRef> held[kThreads];
+    side_by_side([&](int t) {
+        for (int i = 0; i < per_thread; ++i)
+            held[t].push_back(engine::decode_picture(backendtest::make_png(
+                1080, 1920, static_cast<unsigned char>(t), static_cast<unsigned char>(i), 77)));
+    });
+    EXPECT_LE(engine::decoded_picture_bytes(), engine::kDecodedPictureBudget);
+    for (const auto& list : held)
+        for (const engine::PictureRef& p : list)
+            EXPECT_TRUE(p && p->width == 1080);
 }
 
 TEST(PictureMemory, TheWindowFreesDecodedPixelsOnceDrawnAndDrawsThemAgainLater) {
