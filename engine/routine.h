@@ -88,6 +88,9 @@ struct NextFrame {
 };
 
 // Waits until the condition holds; it is checked once a frame, from the next frame on.
+// A condition that captures anything with a destructor (a shared_ptr, a string) goes in a named
+// awaiter, `WaitUntil ready([p] { ... }); co_await ready;`, never in the co_await's operand:
+// GCC 12 destroys the temporaries of a co_await operand twice.
 struct WaitUntil {
     std::function<bool()> condition;
     explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}

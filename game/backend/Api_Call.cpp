@@ -90,9 +90,14 @@ engine::Routine Api_Call::Initialize(std::optional<engine::WebForm> form, Comple
         // when this request is dropped mid-parse; the future then waits for it in its destructor.
         auto parsing = std::make_shared<std::future<std::optional<JsonValue>>>(std::async(
             std::launch::async, [text = response.body] { return JsonValue::Parse(text); }));
-        co_await engine::WaitUntil([parsing] {
+        // The awaiter is a named local, not a temporary of the co_await: GCC 12 destroys the
+        // temporaries of a co_await operand twice, and a second destruction of a closure holding
+        // the shared future releases it once too often, which frees it under this routine and
+        // corrupts the heap.
+        engine::WaitUntil parsed([parsing] {
             return parsing->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
         });
+        co_await parsed;
         body = parsing->get();
     } else {
         body = JsonValue::Parse(response.body);

@@ -52,6 +52,17 @@ void OnlineTest::StartServices(const Timings& timings) {
     seed["global_game_setting"]["game_timer"] = timings.gameTimer;
     seed["global_game_setting"]["round_timer"] = timings.roundTimer;
     seed["global_game_setting"]["mini"] = timings.mini;
+    if (timings.cards > 0) {
+        const nlohmann::json own = seed["cards"];
+        nlohmann::json cards = nlohmann::json::array();
+        for (int i = 0; i < timings.cards; ++i) {
+            nlohmann::json card = own[static_cast<std::size_t>(i) % own.size()];
+            card["id"] = i + 1;
+            card["name"] = card["name"].get<std::string>() + " " + std::to_string(i + 1);
+            cards.push_back(std::move(card));
+        }
+        seed["cards"] = std::move(cards);
+    }
     std::ofstream(assets / "catalogue" / "seed.json") << seed.dump();
 
     if (!standin) {

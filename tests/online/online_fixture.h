@@ -17,6 +17,9 @@ struct Timings {
     std::string gameTimer = "5.00";  // minutes.seconds, as the backend writes them
     std::string roundTimer = "0.30";
     int mini = 5;
+    // The catalogue's size: 0 keeps the seed's cards; more repeats them under new identifiers
+    // and names (with the same pictures) up to that many.
+    int cards = 0;
 };
 
 class OnlineTest : public ::testing::Test {
