@@ -11,6 +11,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <unistd.h>
+
 #include "server/realtime/session.h"
 #include "server/realtime/ws_endpoint.h"
 
@@ -190,7 +192,12 @@ void acceptWebSocket(std::shared_ptr<Service> service, PlainStream&& stream,
     const auto handle = plain.release(ec);
     if (ec)
         return;
-    StrandSocket socket(executor, protocol, handle);
+    StrandSocket socket(executor);
+    socket.assign(protocol, handle, ec);
+    if (ec) {
+        ::close(handle);  // Not taken by the reactor (out of memory for its bookkeeping).
+        return;
+    }
     std::make_shared<WsTransport<StrandSocket>>(std::move(service), std::move(socket))
         ->run(std::move(request));
 }
