@@ -3,6 +3,7 @@
 
 #include <msgpack.hpp>
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 
@@ -287,7 +288,13 @@ std::string Writer::finish() {
 // ---------------------------------------------------------------- Reader
 
 struct Reader::Impl {
-    msgpack::object_handle handle;
+    // The first chunk is sized to the message: the library's default of 8 KiB costs more to
+    // obtain and release than a message of a few dozen bytes takes to decode. Decoded objects
+    // take a small multiple of the message's size; a message that needs more grows the zone.
+    explicit Impl(std::size_t messageBytes)
+        : zone(std::min<std::size_t>(MSGPACK_ZONE_CHUNK_SIZE, 16 * messageBytes + 64)) {}
+    msgpack::zone zone;
+    msgpack::object root;
     const msgpack::object* fields = nullptr;  // The array elements after op and seq.
     std::size_t count = 0;
     Limits limits;
@@ -299,7 +306,8 @@ struct Reader::Impl {
     }
 };
 
-Reader::Reader(std::string_view bytes, const Limits& limits) : impl_(std::make_unique<Impl>()) {
+Reader::Reader(std::string_view bytes, const Limits& limits)
+    : impl_(std::make_unique<Impl>(bytes.size())) {
     impl_->limits = limits;
     if (bytes.size() > limits.maxMessageBytes)
         fail("message larger than the limit");
@@ -309,8 +317,8 @@ Reader::Reader(std::string_view bytes, const Limits& limits) : impl_(std::make_u
     try {
         std::size_t offset = 0;
         bool referenced = false;
-        impl_->handle = msgpack::unpack(bytes.data(), bytes.size(), offset, referenced, nullptr,
-                                        nullptr, bound);
+        impl_->root = msgpack::unpack(impl_->zone, bytes.data(), bytes.size(), offset, referenced,
+                                      nullptr, nullptr, bound);
         if (offset != bytes.size())
             fail("trailing bytes after the message");
     } catch (const ProtocolViolation&) {
@@ -318,7 +326,7 @@ Reader::Reader(std::string_view bytes, const Limits& limits) : impl_(std::make_u
     } catch (const std::exception& e) {
         fail(std::string("not a MessagePack value: ") + e.what());
     }
-    const msgpack::object& root = impl_->handle.get();
+    const msgpack::object& root = impl_->root;
     if (root.type != msgpack::type::ARRAY || root.via.array.size < 2)
         fail("a message is an array of at least op and seq");
     const msgpack::object& op = root.via.array.ptr[0];

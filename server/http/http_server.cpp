@@ -4,6 +4,7 @@
 #include "server/http/connection_table.h"
 #include "server/http/upgrade_registry.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -262,9 +264,31 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
 }  // namespace
 
+// An event loop whose pending handlers can be dropped ahead of its destruction. Objects held by
+// one loop's handlers may belong to another (the socket of a connection being accepted for a
+// later loop, a resumed session that moved to another loop's connection), so every loop drops
+// its handlers while all of them are still there.
+class Loop : public asio::io_context {
+  public:
+    Loop() : asio::io_context(1) {}
+    void dropPendingHandlers() { shutdown(); }
+};
+
 struct HttpServer::Impl {
+    ~Impl() {
+        io.dropPendingHandlers();
+        for (auto& loop : moreLoops)
+            loop->dropPendingHandlers();
+    }
+
     Shared shared;
-    asio::io_context io;
+    // One event loop a network thread, each run by its own thread alone: a connection stays on
+    // the loop that took it, so its reads, writes and completions never hand over to another
+    // thread or wait on a lock the other threads share. The first loop also holds the acceptor.
+    Loop io;
+    std::vector<std::unique_ptr<Loop>> moreLoops;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::size_t nextLoop = 0;
     tcp::acceptor acceptor{io};
     std::optional<asio::ssl::context> ssl;
     std::vector<std::thread> threads;
@@ -277,9 +301,15 @@ struct HttpServer::Impl {
     std::chrono::milliseconds retryDelay{0};
     std::size_t cap = 0;
 
+    // The loops take new connections in turn.
+    asio::io_context& loopForNext() {
+        const std::size_t i = nextLoop++ % (moreLoops.size() + 1);
+        return i == 0 ? io : *moreLoops[i - 1];
+    }
+
     void accept() {
         acceptor.async_accept(
-            asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+            asio::make_strand(loopForNext()), [this](beast::error_code ec, tcp::socket socket) {
                 if (ec == asio::error::operation_aborted || !acceptor.is_open())
                     return;
                 if (ec)
@@ -428,11 +458,16 @@ void HttpServer::start() {
     impl_->started = true;
     impl_->shared.workers.emplace(
         static_cast<std::size_t>(std::max(1, impl_->shared.options.workerThreads)));
-    impl_->accept();
     const int count = std::max(1, impl_->shared.options.threads);
-    for (int i = 0; i < count; ++i) {
-        impl_->threads.emplace_back([this] { impl_->io.run(); });
+    for (int i = 1; i < count; ++i) {
+        impl_->moreLoops.push_back(std::make_unique<Loop>());
+        // Until stop(), a loop with no connection yet waits for one rather than returning.
+        impl_->keepRunning.push_back(asio::make_work_guard(*impl_->moreLoops.back()));
     }
+    impl_->accept();
+    impl_->threads.emplace_back([this] { impl_->io.run(); });
+    for (auto& loop : impl_->moreLoops)
+        impl_->threads.emplace_back([loop = loop.get()] { loop->run(); });
 }
 
 void HttpServer::stop() {
@@ -446,6 +481,9 @@ void HttpServer::stop() {
         impl_->retry.cancel();
     });
     impl_->io.stop();
+    impl_->keepRunning.clear();
+    for (auto& loop : impl_->moreLoops)
+        loop->stop();
     for (auto& thread : impl_->threads)
         thread.join();
     impl_->threads.clear();

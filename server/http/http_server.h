@@ -56,7 +56,7 @@ class HttpServer {
     // Register routes and upgrade handlers before start().
     Router& router();
     UpgradeRegistry& upgrades();
-    // The pool's io_context, for services that run their own work on the same threads.
+    // The first network loop (the one that accepts), for services that run their own work there.
     boost::asio::io_context& ioContext();
 
     void start();  // starts accepting on options.threads threads

@@ -2,12 +2,16 @@
 #include <utility>  // Boost 1.74's Asio needs std::exchange declared first under C++20.
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+
+#include <unistd.h>
 
 #include "server/realtime/session.h"
 #include "server/realtime/ws_endpoint.h"
@@ -20,6 +24,21 @@ namespace websocket = beast::websocket;
 
 namespace {
 
+// A plain connection's socket bound to its strand's own type: every read, write and completion on
+// it then skips the type-erased executor and the time-out bookkeeping of Beast's tcp_stream, whose
+// time-outs a session does not use (its heartbeat ends idle sessions).
+using StrandExecutor = asio::strand<asio::io_context::executor_type>;
+using StrandSocket = asio::basic_stream_socket<asio::ip::tcp, StrandExecutor>;
+
+// The TCP socket under a stream's lowest layer: a tcp_stream's own socket, or the socket itself.
+template <class Lowest>
+auto& tcpSocket(Lowest& lowest) {
+    if constexpr (requires { lowest.socket(); })
+        return lowest.socket();
+    else
+        return lowest;
+}
+
 // One connection. Every handler runs on the stream's strand; the session it carries may change
 // once, when the connection's first message resumes an earlier session.
 template <class Stream>
@@ -30,7 +49,8 @@ class WsTransport final : public Transport,
         : ws_(std::move(stream)), service_(std::move(service)) {}
 
     void run(UpgradeRequest request) {
-        beast::get_lowest_layer(ws_).expires_never();
+        if constexpr (requires { beast::get_lowest_layer(ws_).expires_never(); })
+            beast::get_lowest_layer(ws_).expires_never();
         // The session's own heartbeat ends idle sessions; Beast's handshake time-out guards the
         // upgrade.
         websocket::stream_base::timeout t =
@@ -68,7 +88,7 @@ class WsTransport final : public Transport,
         if (ec)
             return cutNow();
         beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().set_option(asio::ip::tcp::no_delay(true), ignored);
+        tcpSocket(beast::get_lowest_layer(ws_)).set_option(asio::ip::tcp::no_delay(true), ignored);
         session_ = std::make_shared<Session>(service_, ws_.get_executor());
         gen_ = 1;
         session_->start(this->shared_from_this());
@@ -126,8 +146,9 @@ class WsTransport final : public Transport,
             return;
         closed_ = true;
         beast::error_code ec;
-        beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-        beast::get_lowest_layer(ws_).socket().close(ec);
+        auto& socket = tcpSocket(beast::get_lowest_layer(ws_));
+        socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+        socket.close(ec);
     }
 
     void closeGracefully() {
@@ -154,7 +175,30 @@ class WsTransport final : public Transport,
 
 void acceptWebSocket(std::shared_ptr<Service> service, PlainStream&& stream,
                      UpgradeRequest&& request) {
-    std::make_shared<WsTransport<PlainStream>>(std::move(service), std::move(stream))
+    // The listener accepts on strands of one io_context; the socket moves onto that same strand
+    // under its concrete type. Any other executor keeps the generic stream.
+    const auto* strand = stream.get_executor().target<StrandExecutor>();
+    if (!strand) {
+        std::make_shared<WsTransport<PlainStream>>(std::move(service), std::move(stream))
+            ->run(std::move(request));
+        return;
+    }
+    const StrandExecutor executor = *strand;
+    asio::ip::tcp::socket plain = stream.release_socket();
+    beast::error_code ec;
+    const asio::ip::tcp protocol = plain.local_endpoint(ec).protocol();
+    if (ec)
+        return;  // The peer is gone already; the socket closes with `plain`.
+    const auto handle = plain.release(ec);
+    if (ec)
+        return;
+    StrandSocket socket(executor);
+    socket.assign(protocol, handle, ec);
+    if (ec) {
+        ::close(handle);  // Not taken by the reactor (out of memory for its bookkeeping).
+        return;
+    }
+    std::make_shared<WsTransport<StrandSocket>>(std::move(service), std::move(socket))
         ->run(std::move(request));
 }
 
