@@ -81,6 +81,11 @@ bool GamePlayManager::OnCardIdsReceived(const std::vector<int>& senderIds,
     }
     SubscribeRoom();
     game = static_cast<GAME>(gameValue);
+    // The invited player's match counts as played too, whoever wins it: each device reports
+    // the start for its own user.
+    if (MatchSeams::MatchStart) {
+        MatchSeams::MatchStart();
+    }
     game_type = static_cast<GAME_TYPE>(gameTypeValue);
     const GameSettings* settings = GameSettings::ins;
     if (game_type == GAME_TYPE::MINI && settings) {

@@ -273,6 +273,8 @@ void ChatManager::OnAcceptInvitation() {
     // The confirm runs once.
     DropConfirm();
     engine::debug_log("Joining Room ID : " + roomName);
+    if (UIManager::ins && UIManager::ins->invitationsContainer)
+        UIManager::ins->invitationsContainer->set_active(false);
     if (MatchSeams::room)
         MatchSeams::room->ConnectToServer(true, roomName);
     else

@@ -6,7 +6,10 @@
 
 namespace game {
 
-void GameInviteItem::on_start() {
+void GameInviteItem::Wire() {
+    if (wired_)
+        return;
+    wired_ = true;
     engine::Ref<GameInviteItem> self = this;
     if (acceptButton)
         acceptButton->on_click.add([self] {
@@ -21,6 +24,8 @@ void GameInviteItem::on_start() {
 }
 
 void GameInviteItem::SetMessage(const std::string& text) {
+    // The buttons work as soon as the row has its invitation, not from the next frame on.
+    Wire();
     if (messageText)
         messageText->set_text(text);
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());

@@ -20,8 +20,6 @@ class GameInviteItem : public engine::Behaviour {
     engine::Ref<engine::Button> dismissButton;
     engine::Multicast<> OnDismissClicked;
 
-    void on_start() override;
-
     // The text, and the device's local time now as "h:mm:ss tt".
     void SetMessage(const std::string& text);
     // Bound to the row's accept button.
@@ -29,6 +27,10 @@ class GameInviteItem : public engine::Behaviour {
 
     // "h:mm:ss tt": the hour 1 to 12 without a leading zero, then AM or PM.
     static std::string TimeText(const std::tm& local);
+
+  private:
+    void Wire();
+    bool wired_ = false;
 };
 
 }  // namespace game

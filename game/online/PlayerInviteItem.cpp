@@ -33,17 +33,17 @@ std::string InitialsOf(const std::string& name) {
 
 }  // namespace
 
-void PlayerInviteItem::on_start() {
-    engine::Ref<PlayerInviteItem> self = this;
-    if (inviteButton)
+void PlayerInviteItem::InitValue(const std::string& uid, const std::string& name,
+                                 const std::string& orgName, engine::PictureRef logo) {
+    // The button works as soon as the row has its player, not from the next frame on.
+    if (inviteButton && !wired_) {
+        wired_ = true;
+        engine::Ref<PlayerInviteItem> self = this;
         inviteButton->on_click.add([self] {
             if (self)
                 self->OnInviteButtonClicked();
         });
-}
-
-void PlayerInviteItem::InitValue(const std::string& uid, const std::string& name,
-                                 const std::string& orgName, engine::PictureRef logo) {
+    }
     uId = uid;
     if (playerName)
         playerName->set_text(name);

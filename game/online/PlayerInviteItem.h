@@ -20,10 +20,12 @@ class PlayerInviteItem : public engine::Behaviour {
     engine::Ref<engine::Text> initials;
     engine::Ref<engine::Button> inviteButton;
 
-    void on_start() override;
     void InitValue(const std::string& uid, const std::string& name, const std::string& orgName,
                    engine::PictureRef logo);
     void OnInviteButtonClicked();
+
+  private:
+    bool wired_ = false;
 };
 
 }  // namespace game

@@ -644,6 +644,7 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
     Object* inviteContent = nullptr;
     ListScreen(invites, "List", "Invitations", "No invitations yet.", &inviteContent);
     ui.inviteItemParent = inviteContent;
+    ui.invitationsContainer = invites;
     // Rows stack from the top, the newest first.
     inviteContent->add<ListStack>()->spacing = 20;
     inviteContent->get<ListStack>()->paddingTop = 24;

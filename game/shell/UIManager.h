@@ -46,6 +46,8 @@ class UIManager : public engine::Behaviour {
     engine::Ref<engine::Text> roundPopUPText;
     engine::Ref<engine::Text> roundPopUPTypeText;
     engine::ObjectRef inviteItemParent;
+    // The invitation list's screen, which gives way once an invitation is accepted.
+    engine::ObjectRef invitationsContainer;
     engine::Template inviteItemTemplate;
     engine::ObjectRef notificationIcon;
     engine::Ref<engine::Text> notificationIconText;

@@ -3,6 +3,7 @@
 
 #include "http_client.h"
 
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -27,6 +28,11 @@ void OnlineTest::TearDown() {
             for (std::size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
                 tail += "  " + lines[i] + "\n";
             ADD_FAILURE() << "client " << n << "'s log ends:\n" << tail;
+        }
+        if (server) {
+            const std::string err = server->stderrText();
+            ADD_FAILURE() << "the server's log ends:\n"
+                          << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
         }
     }
     server.reset();
@@ -156,17 +162,35 @@ std::pair<nlohmann::json, nlohmann::json> OnlineTest::Both(DrivenClient& a,
     return {first, second.get()};
 }
 
+nlohmann::json OnlineTest::IdleCommand(double seconds) {
+    return {{"cmd", "until_state"}, {"field", "/idle"}, {"equals", true}, {"timeout", seconds}};
+}
+
 void OnlineTest::Idle(DrivenClient& c, double seconds) {
-    c.Send({{"cmd", "until_state"}, {"field", "/round"}, {"equals", -1}, {"timeout", seconds}});
+    c.Send(IdleCommand(seconds));
 }
 
 void OnlineTest::BothUntilState(DrivenClient& a, DrivenClient& b, const std::string& field,
                                 const nlohmann::json& equals, double timeout) {
-    const nlohmann::json command = {
-        {"cmd", "until_state"}, {"field", field}, {"equals", equals}, {"timeout", timeout}};
-    auto [ra, rb] = Both(a, command, b, command);
-    EXPECT_TRUE(ra.value("ok", false)) << "A: " << command.dump() << " -> " << ra.dump();
-    EXPECT_TRUE(rb.value("ok", false)) << "B: " << command.dump() << " -> " << rb.dump();
+    // Short steps, so that the client that gets there first keeps running frames (and its links
+    // alive) while the other is still on its way.
+    auto step = [&](bool done) {
+        return done ? IdleCommand(0.25)
+                    : nlohmann::json{{"cmd", "until_state"},
+                                     {"field", field},
+                                     {"equals", equals},
+                                     {"timeout", 0.25}};
+    };
+    bool doneA = false, doneB = false;
+    nlohmann::json ra, rb;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    while (!(doneA && doneB) && std::chrono::steady_clock::now() < end) {
+        std::tie(ra, rb) = Both(a, step(doneA), b, step(doneB));
+        doneA = doneA || ra.value("ok", false);
+        doneB = doneB || rb.value("ok", false);
+    }
+    EXPECT_TRUE(doneA) << "A: " << field << " never held " << equals.dump() << ": " << ra.dump();
+    EXPECT_TRUE(doneB) << "B: " << field << " never held " << equals.dump() << ": " << rb.dump();
 }
 
 std::string OnlineTest::Host(DrivenClient& a, const std::string& scope, const std::string& type,

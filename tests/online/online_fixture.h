@@ -26,6 +26,9 @@ class OnlineTest : public ::testing::Test {
   public:
     // Lets a client run for a while (its reports go out, its link stays alive).
     static void Idle(DrivenClient& c, double seconds);
+    // The command that runs frames in real time for that long: a wait on a field that never
+    // holds.
+    static nlohmann::json IdleCommand(double seconds);
 
   protected:
     void SetUp() override;

@@ -24,8 +24,7 @@ class OnlineMatch : public OnlineTest {
             pick = active.Send({{"cmd", "pick"}, {"index", attribute}});
             if (pick.value("ok", false))
                 break;
-            const json idle = {
-                {"cmd", "until_state"}, {"field", "/round"}, {"equals", -1}, {"timeout", 0.1}};
+            const json idle = IdleCommand(0.1);
             Both(a, idle, b, idle);
         }
         EXPECT_TRUE(pick.value("ok", false)) << pick.dump();
@@ -77,15 +76,13 @@ TEST_F(OnlineMatch, AWholeMatchIsMirroredRoundByRoundAndEndsAlikeOnBoth) {
     }
     EXPECT_TRUE(sa["result"]["shown"]);
     EXPECT_TRUE(sb["result"]["shown"]);
-    // The dealing device reported the start, the winner the win (a win without a start of its
-    // own counts as played too).
-    Both(*a, {{"cmd", "until_state"}, {"field", "/round"}, {"equals", -1}, {"timeout", 1.5}}, *b,
-         {{"cmd", "until_state"}, {"field", "/round"}, {"equals", -1}, {"timeout", 1.5}});
+    // Each device reported the start for its own user, the winner the win.
+    Both(*a, IdleCommand(1.5), *b, IdleCommand(1.5));
     const auto [playedA, wonA] = PlayedAndWon("2", 101);
     const auto [playedB, wonB] = PlayedAndWon("2", 105);
     EXPECT_EQ(playedA, 1);
     EXPECT_EQ(wonA, resultA == 1 ? 1 : 0);
-    EXPECT_EQ(playedB, resultB == 1 ? 1 : 0);
+    EXPECT_EQ(playedB, 1);
     EXPECT_EQ(wonB, resultB == 1 ? 1 : 0);
 }
 
@@ -148,8 +145,7 @@ TEST_F(OnlineStops, ARoundThatRunsOutIsDecidedByTheActiveDeviceAndTheGameTimeEnd
     std::tie(active, other) = ByTurn(s, after);
     const json lastSecond = {
         {"cmd", "until_state"}, {"field", "/timers/round"}, {"equals", "0:00"}, {"timeout", 10}};
-    Both(*active, lastSecond, *other,
-         {{"cmd", "until_state"}, {"field", "/round"}, {"equals", -1}, {"timeout", 2.5}});
+    Both(*active, lastSecond, *other, IdleCommand(2.5));
     active->Send({{"cmd", "pick"}, {"index", 1}});
     FinishRound(*s.a, *s.b, 1);
     // Then both play until the game time is up; both end on the same counts.
@@ -162,7 +158,7 @@ TEST_F(OnlineStops, ARoundThatRunsOutIsDecidedByTheActiveDeviceAndTheGameTimeEnd
 }
 
 // B leaves by quitting, or by sending the app to the background (which disconnects it and takes
-// it home); A wins and reports it; B reports nothing.
+// it home); A wins and reports it; B has its start and no win.
 void LeaveAndCheck(OnlineStops& t, Started& s, bool pause) {
     if (pause) {
         s.b->Must({{"cmd", "pause"}, {"paused", true}});
@@ -175,7 +171,7 @@ void LeaveAndCheck(OnlineStops& t, Started& s, bool pause) {
     OnlineTest::Idle(*s.a, 1.5);
     EXPECT_EQ(t.StateOf(*s.a)["result"]["gameResult"], 1);
     EXPECT_EQ(t.PlayedAndWonOf("2", 101), (std::pair{1, 1}));
-    EXPECT_EQ(t.PlayedAndWonOf("2", 105), (std::pair{0, 0}));
+    EXPECT_EQ(t.PlayedAndWonOf("2", 105), (std::pair{1, 0})) << "played, then left";
     if (pause) {
         EXPECT_FALSE(t.StateOf(*s.b)["result"]["shown"]) << "the player who left sees no result";
     }

@@ -46,7 +46,7 @@ constexpr double kCutSeconds = 3;
 constexpr double kPauseAfterResult = 1.0;
 
 json IdleFor(double seconds) {
-    return {{"cmd", "until_state"}, {"field", "/round"}, {"equals", -1}, {"timeout", seconds}};
+    return OnlineTest::IdleCommand(seconds);
 }
 
 json UntilRound(int round) {
@@ -210,11 +210,11 @@ class ResumeMatch : public OnlineTest {
         return out;
     }
 
-    // Each report reached the server once: the dealing device's start, the winner's win.
+    // Each report reached the server once: both devices' starts, the winner's win.
     void ExpectReports(const Played& m, int hostId, int guestId) {
         EXPECT_EQ(PlayedAndWon("2", hostId), (std::pair{1, m.resultA == 1 ? 1 : 0}));
         const int guestWon = m.resultB == 1 ? 1 : 0;
-        EXPECT_EQ(PlayedAndWon("2", guestId), (std::pair{guestWon, guestWon}));
+        EXPECT_EQ(PlayedAndWon("2", guestId), (std::pair{1, guestWon}));
     }
 };
 
