@@ -12,7 +12,7 @@ Platform* g_platform = nullptr;
 }  // namespace
 
 void Platform::vibrate() {
-    log("Vibrate (no vibration device)");
+    debug_log("Vibrate (no vibration device)");
 }
 
 bool Platform::open_url(const std::string& url) {

@@ -795,7 +795,7 @@ void GamePlayManager::EndOnTime() {
 
 void GamePlayManager::OnPlayerLeft(int playerCount) {
     (void)playerCount;
-    engine::log("OnPlayerLeft " + std::string(ToString(gameState)));
+    engine::debug_log("OnPlayerLeft " + std::string(ToString(gameState)));
     if (gameState != GameState::PLAY) {
         return;
     }
@@ -816,7 +816,7 @@ void GamePlayManager::OnPlayerLeft(int playerCount) {
             ui->winLoseDisplay->gameResult = 1;
             ui->winLoseDisplay->object().set_active(true);
         }
-        engine::log("OnPlayerLeft");
+        engine::debug_log("OnPlayerLeft");
         if (MatchSeams::MatchWin) {
             MatchSeams::MatchWin();
         }

@@ -30,11 +30,10 @@ bool SignedIn() {
     return UserProfileManager::ins && UserProfileManager::ins->GetUserDetail().has_value();
 }
 
-// The list's "No invitations yet." notice, beside the rows' container.
+// The list's notice that there are no invitations.
 void ShowEmptyNotice(bool value) {
-    engine::Object* parent = UIManager::ins ? UIManager::ins->inviteItemParent.get() : nullptr;
-    engine::Object* view = parent ? parent->parent() : nullptr;
-    if (engine::Object* empty = view ? view->find("Empty") : nullptr)
+    engine::Object* screen = UIManager::ins ? UIManager::ins->invitationsContainer.get() : nullptr;
+    if (engine::Object* empty = screen ? screen->find("Empty") : nullptr)
         empty->set_active(value);
 }
 
@@ -93,7 +92,7 @@ void ChatManager::InitialiseChat() {
 }
 
 void ChatManager::onConnected() {
-    engine::log("Chat: connected as " + userID);
+    engine::debug_log("Chat: connected as " + userID);
     backoff_.Reset();
     renewedToken_ = false;
     // An invitation whose room was joined while the link was down goes now.
@@ -154,7 +153,7 @@ void ChatManager::OnOwnRoomJoined() {
 
 void ChatManager::onSent(std::uint64_t, bool delivered) {
     if (!delivered)
-        engine::log("Chat: the invited player is not connected to the chat service");
+        engine::debug_log("Chat: the invited player is not connected to the chat service");
 }
 
 void ChatManager::onError(std::int32_t code, const std::string& message) {

@@ -637,37 +637,43 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
     guest->set_active(false);
     ui.guestLoginCanvas = guest;
 
-    // The invitations: the bell opens the list; rows are made from the template.
+    // The invitations: the bell opens the list; rows are made from the template, the newest on
+    // top, under the screen's caption and title, with a notice while there are none.
     Object* invites = kit::Fill(canvas, "Invitations");
-    kit::Panel(invites, Hex("#0F1B2D"), 0);
-    kit::Gradient(invites, Hex("#16304F"), Hex("#0A1322"));
-    Object* inviteContent = nullptr;
-    ListScreen(invites, "List", "Invitations", "No invitations yet.", &inviteContent);
+    standings_look::Backdrop(invites);
+    standings_look::LabelAt(invites, "Caption", "ONLINE DUEL", standings_look::kCaption, true,
+                            TextAlign::Left, look::Teal(), 188, 62, 600, 36);
+    standings_look::LabelAt(invites, "Title", "Invitations", standings_look::kTitle, true,
+                            TextAlign::Left, White(), 188, 96, 800, 76);
+    standings_look::LabelAt(invites, "Subtitle", "Colleagues who asked you to a duel",
+                            standings_look::kBody, false, TextAlign::Left, look::TextSecondary(),
+                            48, 204, 984, 48);
+    Object* empty = standings_look::Notice(invites, "Empty", "No invitations yet",
+                                           "When a colleague invites you, it shows here.", 320);
+    (void)empty;
+    Object* inviteContent = standings_look::ScrollList(invites, "List", 48, 290, 984, 0, 20);
     ui.inviteItemParent = inviteContent;
     ui.invitationsContainer = invites;
-    // Rows stack from the top, the newest first.
-    inviteContent->add<ListStack>()->spacing = 20;
-    inviteContent->get<ListStack>()->paddingTop = 24;
     ui.inviteItemTemplate = [](Object* parent) {
         Object* row = engine::Engine::current().create("InviteItem", parent);
-        standings_look::PlaceRow(row, 24, 24, 0, 200);
-        kit::Panel(row, Hex("#213859"), 20);
+        standings_look::PlaceRow(row, 0, 0, 0, 200);
+        standings_look::Panel(row, look::Surface(), 20);
+        row->add<engine::Outline>()->color = engine::Color::rgba8(255, 255, 255, 20);
         auto* item = row->add<GameInviteItem>();
         item->messageText =
-            kit::Label(row, "Text", "", 32, false, White(), TextAlign::TopLeft, 32, 22, 560, 120);
-        item->invitationTimeText = kit::Label(row, "Time", "", 26, false, Hex("#A9B7CB"),
+            kit::Label(row, "Text", "", 32, false, White(), TextAlign::TopLeft, 32, 22, 580, 120);
+        item->invitationTimeText = kit::Label(row, "Time", "", 26, false, look::TextSecondary(),
                                               TextAlign::Left, 32, 146, 400, 36);
-        item->acceptButton = kit::Button(row, "AcceptButton", "Accept", true, 612, 52, 200, 96, 32);
+        item->acceptButton = kit::Button(row, "AcceptButton", "Accept", true, 636, 52, 220, 96, 32);
         item->dismissButton =
-            kit::Button(row, "DeclineButton", "\u2715", false, 828, 52, 84, 96, 32);
+            kit::Button(row, "DeclineButton", "\u2715", false, 872, 52, 88, 96, 32);
         return row;
     };
     engine::ObjectRef invitesRef = invites;
-    kit::Button(invites, "CloseButton", "\u2715", false, 928, 64, 104, 104, 40)
-        ->on_click.add([invitesRef] {
-            if (invitesRef)
-                invitesRef->set_active(false);
-        });
+    standings_look::BackButton(invites, "Back")->on_click.add([invitesRef] {
+        if (invitesRef)
+            invitesRef->set_active(false);
+    });
     invites->set_active(false);
     main->find("HomeTab/NotificationButton")->get<engine::Button>()->on_click.add([invitesRef] {
         if (invitesRef)
