@@ -292,8 +292,11 @@ void RoomManager::onPlayerLeft(const net::PlayerInfo& player) {
 void RoomManager::onPropsChanged(const net::Props& changes) {
     std::map<std::string, PropertyValue> changed;
     for (const auto& [key, value] : changes) {
+        // A number may come as an integer: the wire packs a whole-numbered double compactly.
         if (const double* d = std::get_if<double>(&value)) {
             changed[key] = *d;
+        } else if (const std::int32_t* i = std::get_if<std::int32_t>(&value)) {
+            changed[key] = static_cast<double>(*i);
         } else if (const bool* b = std::get_if<bool>(&value)) {
             changed[key] = *b;
         }

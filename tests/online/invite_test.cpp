@@ -84,8 +84,8 @@ class Invitations : public OnlineTest {
     }
 };
 
-TEST_F(Invitations, ADealershipDuelRunsFromTheListAgainstTheBotWhichWaitsAgainAfterIt) {
-    StartServices({.gameTimer = "5.00", .roundTimer = "0.08", .mini = 5});
+TEST_F(Invitations, ADealershipDuelRunsFromTheListToTheResultAgainstTheBotWhichThenWaitsAgain) {
+    StartServices({.gameTimer = "0.40", .roundTimer = "0.08", .mini = 5});
     auto bot = Client("E1005", {"--bot"});
     auto a = Client("E1001", {"--autoplay"});
     const json invite = OpenInviteList(*a, "DEALERSHIP", "");
@@ -107,16 +107,16 @@ TEST_F(Invitations, ADealershipDuelRunsFromTheListAgainstTheBotWhichWaitsAgainAf
     EXPECT_EQ(Online(*bot)["chat"]["rows"][0]["text"],
               "You were invited to play <b>Mara</b> for <b>CLASSIC</b> Game - "
               "<b>DEALERSHIP</b> Group");
-    // A few rounds played by both sides, then A leaves: the bot wins, leaves the result by
-    // itself and waits for the next invitation.
-    BothUntilState(*a, *bot, "/round", 3, 60);
-    a->Quit();
-    bot->Must(
-        {{"cmd", "until_state"}, {"field", "/result/shown"}, {"equals", true}, {"timeout", 20}});
+    // The match plays to the result on both, ending on time (a whole-numbered count property
+    // on the wire once went unread here), and both reports reach the server.
+    BothUntilState(*a, *bot, "/result/shown", true, 120);
+    const int resultA = State(*a)["result"]["gameResult"];
+    const int resultB = State(*bot)["result"]["gameResult"];
+    Idle(*a, 1.5);
+    EXPECT_EQ(PlayedAndWon("2", 101), (std::pair{1, resultA == 1 ? 1 : 0}));
+    EXPECT_EQ(PlayedAndWon("2", 105), (std::pair{1, resultB == 1 ? 1 : 0}));
+    // The bot leaves the result by itself and waits for the next invitation.
     bot->Must({{"cmd", "until_online"}, {"field", "/in_room"}, {"equals", false}, {"timeout", 20}});
-    Idle(*bot, 1.0);
-    EXPECT_EQ(PlayedAndWon("2", 101), (std::pair{1, 0}));
-    EXPECT_EQ(PlayedAndWon("2", 105), (std::pair{1, 1}));
     EXPECT_TRUE(Online(*bot)["chat"]["connected"]);
 }
 
