@@ -59,7 +59,7 @@ TEST_F(OnlineMatch, AWholeMatchIsMirroredRoundByRoundAndEndsAlikeOnBoth) {
     EXPECT_EQ(Online(*a)["master"], true);
     EXPECT_EQ(Online(*b)["master"], false);
 
-    for (int round = 0; round < 60 && State(*a)["gameState"] == "PLAY"; ++round) {
+    for (int round = 0; round < 60 && State(*a)["gameState"] == "PLAY" && !HasFailure(); ++round) {
         PlayRound(*a, *b, round % 6);
         if (HasFatalFailure())
             return;
@@ -149,7 +149,7 @@ TEST_F(OnlineStops, ARoundThatRunsOutIsDecidedByTheActiveDeviceAndTheGameTimeEnd
     active->Send({{"cmd", "pick"}, {"index", 1}});
     FinishRound(*s.a, *s.b, 1);
     // Then both play until the game time is up; both end on the same counts.
-    for (int round = 2; round < 40 && State(*s.a)["gameState"] == "PLAY"; ++round)
+    for (int round = 2; round < 40 && State(*s.a)["gameState"] == "PLAY" && !HasFailure(); ++round)
         PlayRound(*s.a, *s.b, round % 6);
     BothUntilState(*s.a, *s.b, "/gameState", "GAME_OVER");
     json endA = State(*s.a), endB = State(*s.b);
