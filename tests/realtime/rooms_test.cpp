@@ -168,6 +168,8 @@ TEST_F(Rooms, MasterPassesToTheEarliestRemainingAndActorsAreNeverReused) {
 
     a->client.disconnect();
     ASSERT_TRUE(waitFor({a.get(), b.get(), c.get()}, *c, "left 1 master=2"));
+    // Each member hears of the leave on its own link: b may hear it after c.
+    ASSERT_TRUE(waitFor({a.get(), b.get(), c.get()}, *b, "left 1 master=2"));
     EXPECT_TRUE(b->client.isMasterClient());
     ASSERT_TRUE(waitFor({a.get(), b.get(), c.get()}, *a, "disconnected DisconnectByClient"));
 
