@@ -222,6 +222,26 @@ TEST_F(Invitations, NobodyOnlineShowsTheNotice) {
     EXPECT_TRUE(Online(*a)["chat"]["connected"]);
 }
 
+TEST_F(Invitations, AGuestConnectsNothingToTheChatService) {
+    StartServices();
+    const std::string ws = "ws://127.0.0.1:" + std::to_string(server->port());
+    DrivenClient guest(DUELVANE_CLIENT_BIN,
+                       {"--api-base", server->baseUrl() + "/v1/api/", "--operator-api",
+                        standin->baseUrl() + "/api/", "--room-url", ws + "/rooms", "--chat-url",
+                        ws + "/chat", "--data", (dir.path() / "guest").string(), "--config", config,
+                        "--launch-data", "not a hand-off"},
+                       dir.path() / "guest.err");
+    guest.Must(
+        {{"cmd", "until"}, {"path", "Canvas/GuestButton"}, {"active", true}, {"timeout", 30}});
+    guest.Must({{"cmd", "press"}, {"path", "Canvas/GuestButton"}});
+    guest.Must(
+        {{"cmd", "until"}, {"path", "Canvas/MainContainer"}, {"active", true}, {"timeout", 30}});
+    Idle(guest, 3.0);
+    const json chat = guest.Must({{"cmd", "online"}})["chat"];
+    EXPECT_FALSE(chat["connected"]);
+    EXPECT_EQ(chat["reconnect_tries"], 0) << "nothing was tried, so nothing reconnects";
+}
+
 TEST(ReconnectBackoff, DoublesFromHalfASecondWithJitterUpToTheCapAndStartsAgainAfterSuccess) {
     game::ReconnectBackoff backoff(0.5, 30.0);
     // A fifth either side of 0.5, 1, 2, 4, ... and never past 30 s.
