@@ -11,14 +11,19 @@
 #include "engine/ui.h"
 
 namespace engine {
+
+void driver_fail(nlohmann::ordered_json& answer, std::string error) {
+    answer["ok"] = false;
+    answer["error"] = std::move(error);
+}
+
 namespace {
 
 using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
 void fail(ojson& answer, std::string error) {
-    answer["ok"] = false;
-    answer["error"] = std::move(error);
+    driver_fail(answer, std::move(error));
 }
 
 void cmd_tree(Engine& e, const json&, ojson& answer) {

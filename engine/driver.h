@@ -30,7 +30,9 @@ struct DriverCommand {
     }
 };
 
-// Helpers for handlers: the object at the command's "path" (an error answer if there is none).
+// Helpers for handlers: an error answer ({"ok":false,"error":error});
+void driver_fail(nlohmann::ordered_json& answer, std::string error);
+// the object at the command's "path" (an error answer if there is none).
 Object* driver_target(Engine& e, const nlohmann::json& command, nlohmann::ordered_json& answer);
 
 class Driver {

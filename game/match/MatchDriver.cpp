@@ -16,11 +16,6 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-void Fail(ordered_json& answer, const std::string& error) {
-    answer["ok"] = false;
-    answer["error"] = error;
-}
-
 // Reads "value" as a number or as an enumerator's name.
 template <typename Enum>
 std::optional<int> EnumValue(const json& command, std::optional<Enum> (*parse)(std::string_view)) {
@@ -41,7 +36,7 @@ std::optional<int> EnumValue(const json& command, std::optional<Enum> (*parse)(s
 
 GamePlayManager* Controller(ordered_json& answer) {
     if (!GamePlayManager::ins) {
-        Fail(answer, "no match controller: load the menu scene first");
+        engine::driver_fail(answer, "no match controller: load the menu scene first");
     }
     return GamePlayManager::ins;
 }
@@ -59,20 +54,21 @@ void CmdPick(engine::Engine&, const json& command, ordered_json& answer) {
     auto it = command.find("index");
     if (it == command.end() || !it->is_number_integer() || it->get<int>() < 0 ||
         it->get<int>() >= kAttributeCount) {
-        return Fail(answer, "pick needs \"index\": an attribute index from 0 to 5");
+        return engine::driver_fail(answer, "pick needs \"index\": an attribute index from 0 to 5");
     }
     Player* me = gm->myPlayer.get();
     CardDataElement* top = me ? me->GetTopCard() : nullptr;
     if (!top) {
-        return Fail(answer, "the user has no card");
+        return engine::driver_fail(answer, "the user has no card");
     }
     if (!top->isActive) {
-        return Fail(answer, "the user's top card is not pickable now (not the user's turn)");
+        return engine::driver_fail(answer,
+                                   "the user's top card is not pickable now (not the user's turn)");
     }
     int index = it->get<int>();
     engine::Button* button = top->cardsFields[static_cast<std::size_t>(index)].get();
     if (!button || !button->press()) {
-        return Fail(answer, "the attribute button cannot be pressed");
+        return engine::driver_fail(answer, "the attribute button cannot be pressed");
     }
     answer["attribute"] = index;
 }
@@ -84,9 +80,10 @@ void CmdSetGame(engine::Engine&, const json& command, ordered_json& answer) {
     }
     std::optional<int> value = EnumValue<GAME>(command, ParseGame);
     if (!value || *value < 1 || *value > 4) {
-        return Fail(answer,
-                    "SetGame needs \"value\": 1 to 4 or SOLO_PLAY, DEALERSHIP, BRAND, "
-                    "VARNHOLT");
+        return engine::driver_fail(
+            answer,
+            "SetGame needs \"value\": 1 to 4 or SOLO_PLAY, DEALERSHIP, BRAND, "
+            "VARNHOLT");
     }
     gm->SetGame(*value);
     answer["game"] = ToString(gm->game);
@@ -99,7 +96,7 @@ void CmdSetGameType(engine::Engine&, const json& command, ordered_json& answer) 
     }
     std::optional<int> value = EnumValue<GAME_TYPE>(command, ParseGameType);
     if (!value || *value < 0 || *value > 1) {
-        return Fail(answer, "SetGameType needs \"value\": 0, 1, CLASSIC or MINI");
+        return engine::driver_fail(answer, "SetGameType needs \"value\": 0, 1, CLASSIC or MINI");
     }
     gm->SetGameType(*value);
     answer["game_type"] = ToString(gm->game_type);

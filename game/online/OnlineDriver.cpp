@@ -21,14 +21,9 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-void Fail(ordered_json& answer, const std::string& error) {
-    answer["ok"] = false;
-    answer["error"] = error;
-}
-
 RoomManager* Room(ordered_json& answer) {
     if (!RoomManager::ins) {
-        Fail(answer, "no room manager: the menu scene is not loaded");
+        engine::driver_fail(answer, "no room manager: the menu scene is not loaded");
     }
     return RoomManager::ins;
 }
@@ -120,7 +115,8 @@ void RunUntil(engine::Engine& e, const json& command, ordered_json& answer,
     auto field = command.find("field");
     auto equals = command.find("equals");
     if (field == command.end() || !field->is_string() || equals == command.end()) {
-        return Fail(answer, "needs \"field\" (a JSON pointer such as /in_lobby) and \"equals\"");
+        return engine::driver_fail(
+            answer, "needs \"field\" (a JSON pointer such as /in_lobby) and \"equals\"");
     }
     const json::json_pointer pointer(field->get<std::string>());
     const double timeout = command.value("timeout", 10.0);
@@ -133,7 +129,7 @@ void RunUntil(engine::Engine& e, const json& command, ordered_json& answer,
     };
     if (!engine::run_until(e, holds, timeout)) {
         answer["seen"] = seen;
-        return Fail(answer, "timeout");
+        return engine::driver_fail(answer, "timeout");
     }
     answer["seen"] = seen;
 }
@@ -160,7 +156,7 @@ void CmdJoin(engine::Engine&, const json& command, ordered_json& answer) {
     }
     auto room = command.find("room");
     if (room == command.end() || !room->is_string() || room->get<std::string>().empty()) {
-        return Fail(answer, "join needs \"room\": the room's name");
+        return engine::driver_fail(answer, "join needs \"room\": the room's name");
     }
     rm->ConnectToServer(true, room->get<std::string>());
 }
@@ -169,14 +165,15 @@ void CmdHost(engine::Engine&, const json& command, ordered_json& answer) {
     RoomManager* rm = Room(answer);
     GamePlayManager* gm = GamePlayManager::ins;
     if (!rm || !gm) {
-        return Fail(answer, "no match controller: the menu scene is not loaded");
+        return engine::driver_fail(answer, "no match controller: the menu scene is not loaded");
     }
     auto user = command.find("user_id");
     if (user == command.end() || !user->is_string() || user->get<std::string>().empty()) {
-        return Fail(answer, "host needs \"user_id\": the opponent's user id");
+        return engine::driver_fail(answer, "host needs \"user_id\": the opponent's user id");
     }
     if (!rm->InLobby()) {
-        return Fail(answer, "not in the lobby: pick an online scope and a match type first");
+        return engine::driver_fail(answer,
+                                   "not in the lobby: pick an online scope and a match type first");
     }
     gm->OnInviteButtonClicked(user->get<std::string>());
 }
@@ -185,12 +182,14 @@ void CmdHost(engine::Engine&, const json& command, ordered_json& answer) {
 void CmdInvite(engine::Engine&, const json& command, ordered_json& answer) {
     auto user = command.find("user_id");
     if (user == command.end() || !user->is_string()) {
-        return Fail(answer, "invite needs \"user_id\": the user id of a row on the invite screen");
+        return engine::driver_fail(
+            answer, "invite needs \"user_id\": the user id of a row on the invite screen");
     }
     PlayerInviteManager* pm = PlayerInviteManager::ins;
     PlayerInviteItem* row = pm ? pm->RowOf(user->get<std::string>()) : nullptr;
     if (!row || !row->inviteButton) {
-        return Fail(answer, "no row of user " + user->get<std::string>() + " is shown");
+        return engine::driver_fail(answer,
+                                   "no row of user " + user->get<std::string>() + " is shown");
     }
     row->inviteButton->press();
 }
@@ -200,10 +199,12 @@ void CmdAccept(engine::Engine&, const json& command, ordered_json& answer) {
     ChatManager* cm = ChatManager::ins;
     auto index = command.find("index");
     if (index == command.end() || !index->is_number_integer() || index->get<int>() < 0) {
-        return Fail(answer, "accept needs \"index\": the invitation row, 0 the newest");
+        return engine::driver_fail(answer,
+                                   "accept needs \"index\": the invitation row, 0 the newest");
     }
     if (!cm || !cm->PressAccept(index->get<std::size_t>())) {
-        return Fail(answer, "there is no invitation row " + std::to_string(index->get<int>()));
+        return engine::driver_fail(
+            answer, "there is no invitation row " + std::to_string(index->get<int>()));
     }
     // "yes": false answers NO instead.
     MessageBox* mb = MessageBox::Ins();

@@ -1,37 +1,9 @@
 // An online player's row: the texts, the initials and the invite button.
 #include "game/online/PlayerInviteItem.h"
 
+#include "game/model/PlayerNames.h"
+
 namespace game {
-
-namespace {
-
-// The first letters of the first and the last word.
-std::string InitialsOf(const std::string& name) {
-    std::string letters;
-    bool start = true;
-    char last = 0;
-    for (char c : name) {
-        if (c == ' ') {
-            start = true;
-            continue;
-        }
-        if (start) {
-            if (letters.empty())
-                letters.push_back(c);
-            else
-                last = c;
-        }
-        start = false;
-    }
-    if (last)
-        letters.push_back(last);
-    for (char& c : letters)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return letters;
-}
-
-}  // namespace
 
 void PlayerInviteItem::InitValue(const std::string& uid, const std::string& name,
                                  const std::string& orgName, engine::PictureRef logo) {
@@ -50,7 +22,7 @@ void PlayerInviteItem::InitValue(const std::string& uid, const std::string& name
     if (organisationName)
         organisationName->set_text(orgName);
     if (initials)
-        initials->set_text(InitialsOf(name));
+        initials->set_text(Initials(name));
     if (logo && logoImage)
         logoImage->picture = std::move(logo);
 }

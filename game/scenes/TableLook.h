@@ -9,16 +9,11 @@
 #include "engine/multicast.h"
 #include "engine/object.h"
 #include "engine/ui.h"
+#include "game/model/PlayerNames.h"
 
 namespace game {
 
 class Player;
-
-// The short name a plate shows: the part after the last " / " (an organisation may stand before
-// it), the first word in full and the last word's initial ("Mara Lindqvist" -> "Mara L").
-std::string PlateName(const std::string& full);
-// Up to two initials: the first letters of the first and the last word of the short name.
-std::string Initials(const std::string& full);
 
 // On a plate: shows the side's name short and bold, and its initials in the avatar disc (the
 // computer keeps its robot icon). The side's own name text stays hidden, so its turn tint does

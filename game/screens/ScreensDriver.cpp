@@ -12,10 +12,7 @@ namespace game {
 namespace {
 
 void CmdBrand(engine::Engine&, const nlohmann::json& command, nlohmann::ordered_json& answer) {
-    auto fail = [&answer](const std::string& error) {
-        answer["ok"] = false;
-        answer["error"] = error;
-    };
+    auto fail = [&answer](const std::string& error) { engine::driver_fail(answer, error); };
     auto name = command.find("name");
     if (name == command.end() || !name->is_string())
         return fail("brand needs \"name\": a brand's title in the brand grid");

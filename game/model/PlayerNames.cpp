@@ -1,0 +1,79 @@
+// Short names and initials of players' display names.
+#include "game/model/PlayerNames.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace game {
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos)
+        return "";
+    const std::size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> Words(const std::string& s) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : s) {
+        if (c == ' ') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+std::string AfterOrganisation(const std::string& full) {
+    const std::size_t slash = full.rfind('/');
+    return Trimmed(slash == std::string::npos ? full : full.substr(slash + 1));
+}
+
+// The first character of a word, whole when it is a UTF-8 sequence.
+std::string FirstLetter(const std::string& word) {
+    if (word.empty())
+        return "";
+    std::size_t n = 1;
+    const auto lead = static_cast<unsigned char>(word[0]);
+    if (lead >= 0xF0)
+        n = 4;
+    else if (lead >= 0xE0)
+        n = 3;
+    else if (lead >= 0xC0)
+        n = 2;
+    return word.substr(0, std::min(n, word.size()));
+}
+
+}  // namespace
+
+std::string PlateName(const std::string& full) {
+    const std::vector<std::string> words = Words(AfterOrganisation(full));
+    if (words.empty())
+        return "";
+    if (words.size() == 1)
+        return words[0];
+    const std::string& last = words.back();
+    // A last word of one letter (or one letter and a dot) is already short.
+    return words[0] + " " + FirstLetter(last);
+}
+
+std::string Initials(const std::string& full) {
+    const std::vector<std::string> words = Words(AfterOrganisation(full));
+    if (words.empty())
+        return "";
+    std::string letters = FirstLetter(words[0]);
+    if (words.size() > 1)
+        letters += FirstLetter(words.back());
+    return letters;
+}
+
+}  // namespace game
