@@ -1,6 +1,9 @@
-// PNG decoding through libpng's simplified reader, JPEG through libjpeg with a jump-back error
+// PNG decoding in one pass for the common kind (engine/png_direct.h) and through libpng's
+// simplified reader for the rest, JPEG through libjpeg with a jump-back error
 // handler (libjpeg's default handler would end the process).
 #include "engine/picture_decode.h"
+
+#include "engine/png_direct.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -124,6 +127,9 @@ bool read_png_shrunk(PngRows& r, int f, Decoded& out) {
 }
 
 bool decode_png(std::string_view bytes, Decoded& out, std::string* error) {
+    if (decode_png_direct(bytes, kMaxPictureSide, kMaxPicturePixels, out.width, out.height,
+                          out.rgba))
+        return true;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

@@ -197,8 +197,9 @@ struct WebClient::Shared {
     std::vector<std::shared_ptr<WebTransfer>> to_remove;
     std::vector<std::shared_ptr<WebTransfer>> ended;
     bool stop = false;
-    // Pictures waiting for a decoder. Decoding takes far longer than a loopback download, so a
-    // few threads share it and a batch of pictures is not decoded one after another.
+    // Pictures waiting for a decoder. Decoding takes longer than a loopback download, so every
+    // core but the frame's shares it (at most eight threads) and a batch of pictures is not
+    // decoded one after another.
     std::deque<std::shared_ptr<WebTransfer>> to_decode;
     std::condition_variable decode_wanted;
     std::vector<std::thread> decoders;
@@ -221,7 +222,7 @@ WebClient::WebClient(Engine& engine, WebSettings settings)
     curl_multi_setopt(shared_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, 8L);
     shared_->thread = std::thread([s = shared_.get()] { run_network(*s); });
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < std::clamp(cores / 2, 1u, 4u); ++i)
+    for (unsigned i = 0; i < std::clamp(cores - 1, 1u, 8u); ++i)
         shared_->decoders.emplace_back([s = shared_.get()] { run_decoder(*s); });
     servicer_ = engine_.add_servicer([this] { service(); });
     previous_ = g_current;
