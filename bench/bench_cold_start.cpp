@@ -2,10 +2,13 @@
 // against duelvane-server and operator-standin on loopback, beside the curl program fetching the
 // same addresses in one process. Prints a table of medians and their ratios.
 //
-//   bench_cold_start [--rounds N] [--unpaced]
+//   bench_cold_start [--rounds N]
 //
 // The client runs in this process as the game does (launch scene, sign-in, menu scene, catalogue),
-// its frames paced at 60 a second as on a phone's screen (--unpaced: as fast as they go). The
+// each round twice: with frames as fast as they go, which times the work itself and is the
+// figure held against the peer's, and with frames paced at 60 a second as on a phone's screen,
+// where each step that waits on a reply lands on a frame (a paced client cannot show anything
+// before its next frame, so that figure counts frames, and no pace can beat one frame). The
 // peer's figures are the transfer times curl reports for each address (-w %{time_total}),
 // without its start-up: the pictures in one process, and the three sign-in round trips (look-up,
 // login, card list) in another. The target is 1.5 x the pictures' time plus the round trips.
@@ -231,15 +234,25 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
+// The rounds of one pacing: medians of the whole cold start and of the moments of its steps.
+struct Series {
+    std::vector<double> seconds, frames, login, menu, cardList, firstPicture;
+    void add(const ClientRun& run) {
+        seconds.push_back(run.seconds);
+        frames.push_back(run.frames);
+        login.push_back(run.phases.login);
+        menu.push_back(run.phases.menu);
+        cardList.push_back(run.phases.cardList);
+        firstPicture.push_back(run.phases.pictures);
+    }
+};
+
 int main(int argc, char** argv) {
     int rounds = 7;
-    bool paced = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--unpaced")
-            paced = false;
     }
     engine::set_log_to_stderr(false);
     const fs::path bin = fs::path(DUELVANE_BUILD_DIR);
@@ -264,7 +277,7 @@ int main(int argc, char** argv) {
                        dir);
 
         // A first run warms the server's caches and tells which addresses the client asks for.
-        ClientRun warm = RunClient(server.base(), standin.base(), paced);
+        ClientRun warm = RunClient(server.base(), standin.base(), true);
         std::vector<engine::SentRequest> signIn, pictures;
         std::set<std::string> distinct;
         for (const auto& r : warm.sent) {
@@ -276,16 +289,11 @@ int main(int argc, char** argv) {
                 signIn.push_back(r);
             }
         }
-        std::vector<double> client, frames, curlPictures, curlSignIn, login, menu, cardList,
-            firstPicture, decode;
+        Series paced, unpaced;
+        std::vector<double> curlPictures, curlSignIn, decode;
         for (int i = 0; i < rounds; ++i) {
-            ClientRun run = RunClient(server.base(), standin.base(), paced);
-            client.push_back(run.seconds);
-            frames.push_back(run.frames);
-            login.push_back(run.phases.login);
-            menu.push_back(run.phases.menu);
-            cardList.push_back(run.phases.cardList);
-            firstPicture.push_back(run.phases.pictures);
+            unpaced.add(RunClient(server.base(), standin.base(), false));
+            paced.add(RunClient(server.base(), standin.base(), true));
             curlPictures.push_back(RunCurl(pictures));
             curlSignIn.push_back(RunCurl(signIn));
             decode.push_back(DecodeSeconds(pictures));
@@ -293,29 +301,38 @@ int main(int argc, char** argv) {
         int pictureRequests = 0;
         for (const auto& r : warm.sent)
             pictureRequests += r.picture;
-        const double c = Median(client), p = Median(curlPictures), s = Median(curlSignIn);
+        const double u = Median(unpaced.seconds), pc = Median(paced.seconds);
+        const double p = Median(curlPictures), s = Median(curlSignIn);
         const double target = 1.5 * p + s;
-        std::printf("cold start, %d rounds (medians), frames %s\n", rounds,
-                    paced ? "paced at 60 a second" : "unpaced");
+        std::printf("cold start, %d rounds (medians)\n", rounds);
         std::printf("  picture requests %d for %zu addresses\n", pictureRequests, distinct.size());
-        std::printf("| figure | ms | ratio to curl pictures |\n|---|---|---|\n");
-        std::printf("| client: hand-off to menu with every picture | %.1f | %.2f |\n", c * 1e3,
-                    c / p);
-        std::printf("| client frames until then | %.0f | - |\n", Median(frames));
-        std::printf("| client: login sent after | %.1f | - |\n", Median(login) * 1e3);
-        std::printf("| client: menu scene after | %.1f | - |\n", Median(menu) * 1e3);
-        std::printf("| client: card list sent after | %.1f | - |\n", Median(cardList) * 1e3);
-        std::printf("| client: first picture asked after | %.1f | - |\n",
-                    Median(firstPicture) * 1e3);
-        std::printf("| curl: the %zu picture addresses, one process | %.1f | 1.00 |\n",
+        std::printf(
+            "| figure | unpaced ms | paced ms | ratio to curl pictures |\n|---|---|---|---|\n");
+        std::printf("| client: hand-off to menu with every picture | %.1f | %.1f | %.2f / %.2f |\n",
+                    u * 1e3, pc * 1e3, u / p, pc / p);
+        std::printf("| client frames until then | %.0f | %.0f | - |\n", Median(unpaced.frames),
+                    Median(paced.frames));
+        auto step = [](const char* name, const std::vector<double>& a,
+                       const std::vector<double>& b) {
+            std::printf("| client: %s | %.1f | %.1f | - |\n", name, Median(a) * 1e3,
+                        Median(b) * 1e3);
+        };
+        step("login sent after", unpaced.login, paced.login);
+        step("card list sent after", unpaced.cardList, paced.cardList);
+        step("menu scene after", unpaced.menu, paced.menu);
+        step("first picture asked after", unpaced.firstPicture, paced.firstPicture);
+        std::printf("| curl: the %zu picture addresses, one process | %.1f | - | 1.00 |\n",
                     pictures.size(), p * 1e3);
-        std::printf("| curl: sign-in round trips (look-up, login, card list) | %.1f | %.2f |\n",
+        std::printf("| curl: sign-in round trips (look-up, login, card list) | %.1f | - | %.2f |\n",
                     s * 1e3, s / p);
-        std::printf("| target: 1.5 x pictures + round trips | %.1f | %.2f |\n", target * 1e3,
+        std::printf("| target: 1.5 x pictures + round trips | %.1f | - | %.2f |\n", target * 1e3,
                     target / p);
-        std::printf("| (decoding the same pictures, one thread) | %.1f | %.2f |\n",
+        std::printf("| (decoding the same pictures, one thread) | %.1f | - | %.2f |\n",
                     Median(decode) * 1e3, Median(decode) / p);
-        std::printf("client / target = %.2f (at most 1.00 meets it)\n", c / target);
+        std::printf(
+            "client unpaced / target = %.2f (at most 1.00 meets it); paced, the menu is "
+            "whole on frame %.0f\n",
+            u / target, Median(paced.frames));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_cold_start: %s\n", e.what());
         status = 1;

@@ -133,34 +133,28 @@ void OnAllCardReply(AllCardsManager& cards, const JsonValue& reply) {
     auto fresh = std::make_shared<std::vector<CardPtr>>(
         cards.allCards.begin(),
         cards.allCards.begin() + static_cast<std::ptrdiff_t>(cards.logos.size()));
-    const int total = static_cast<int>(cards.logos.size() + cards.cars.size());
-    const int logoCount = static_cast<int>(cards.logos.size());
-    ShowPictureProgress(0, total);
+    const std::size_t logoCount = cards.logos.size();
+    // One batch for the logos and the car pictures: all download side by side and land together.
+    std::vector<std::string> addresses = cards.logos;
+    addresses.insert(addresses.end(), cards.cars.begin(), cards.cars.end());
+    ShowPictureProgress(0, static_cast<int>(addresses.size()));
     engine::Ref<AllCardsManager> ref(&cards);
-    std::vector<std::string> cars = cards.cars;
-    // The car pictures download beside the logos; their batch then finds them under way or in.
-    std::shared_ptr<void> carsUnderWay = ExtendedBehavior::PrefetchImages(cars);
     cards.LoadAllImage(
-        cards.logos,
-        [ref, fresh, cars, total, logoCount, carsUnderWay](std::vector<engine::PictureRef> logos) {
-            for (std::size_t i = 0; i < logos.size() && i < fresh->size(); ++i)
-                (*fresh)[i]->CARD_LOGO.picture = logos[i];
-            AllCardsManager* c = ref.get();
-            if (!c)
-                return;
-            c->LoadAllImage(
-                cars,
-                [ref, fresh](std::vector<engine::PictureRef> sprites) {
-                    for (std::size_t i = 0; i < sprites.size() && i < fresh->size(); ++i)
-                        (*fresh)[i]->CARD_SPRITE.picture = sprites[i];
-                    if (AllCardsManager* c2 = ref.get())
-                        FinishCatalogueLoad(*c2);
-                },
-                [total, logoCount](int done, int) {
-                    ShowPictureProgress(logoCount + done, total);
-                });
+        std::move(addresses),
+        [ref, fresh, logoCount](std::vector<engine::PictureRef> pictures) {
+            for (std::size_t i = 0; i < pictures.size(); ++i) {
+                const std::size_t card = i < logoCount ? i : i - logoCount;
+                if (card >= fresh->size())
+                    continue;
+                if (i < logoCount)
+                    (*fresh)[card]->CARD_LOGO.picture = pictures[i];
+                else
+                    (*fresh)[card]->CARD_SPRITE.picture = pictures[i];
+            }
+            if (AllCardsManager* c = ref.get())
+                FinishCatalogueLoad(*c);
         },
-        [total](int done, int) { ShowPictureProgress(done, total); });
+        [](int done, int total) { ShowPictureProgress(done, total); });
 }
 
 void FinishCatalogueLoad(AllCardsManager& cards) {
