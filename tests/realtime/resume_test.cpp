@@ -189,7 +189,9 @@ TEST_F(Resume, ACutLongerThanTheWindowEndsAsALostLinkWithinTheTimeOut) {
     EXPECT_TRUE(a->seen("disconnected").empty());
     EXPECT_TRUE(b->seen("left").empty());
     ASSERT_TRUE(loop.until([&] { return a->rec.has("disconnected ClientTimeout"); }, 2));
-    ASSERT_TRUE(loop.until([&] { return b->rec.has("left 1 master=2"); }, 2));
+    // The server looks at its windows on a timer of real time, up to half a second apart: the
+    // clock moves in short steps here so that the wait covers that much real time.
+    ASSERT_TRUE(loop.until([&] { return b->rec.has("left 1 master=2"); }, 2, 0.04));
     EXPECT_FALSE(a->client.isConnected());
     EXPECT_TRUE(b->client.isConnected());
     loop.advance(6.0);  // The rest of the 15 s cut changes nothing more.
