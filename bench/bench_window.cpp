@@ -16,6 +16,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/sdl/tree_renderer.h"
 #include "engine/sdl/window.h"
 #include "engine/store.h"
 #include "engine/ui.h"
@@ -136,24 +137,44 @@ struct Figures {
     double wall_ms = 0;
     double cpu_ms = 0;
     double rss_mb = 0;
+    // Of the frames, those drawn whole, those drawn again only where they changed, and those
+    // that changed nothing and were left as they were.
+    double whole_share = 1, partial_share = 0, same_share = 0;
 };
 std::map<std::string, Figures>& results() {
     static std::map<std::string, Figures> r;
     return r;
 }
 
-// Times whole drawn frames (the tree drawn and presented) of whatever the client shows.
-void time_frames(benchmark::State& state, const std::string& scene) {
+// Times whole drawn frames (the tree drawn and presented) of whatever the client shows; with loop,
+// the game loop's own frames instead (an update, then a frame drawn only when it changed).
+void time_frames(benchmark::State& state, const std::string& scene, bool loop = false) {
     Client& c = client();
+    engine::sdl::TreeRenderer& tree = c.win->renderer();
+    const std::uint64_t drawn0 = tree.frames_drawn(), same0 = tree.frames_unchanged();
+    const std::uint64_t partial0 = tree.frames_partial();
     double wall0 = wall_seconds(), cpu0 = cpu_seconds();
     std::int64_t frames = 0;
     for (auto _ : state) {
-        c.win->redraw();
+        if (loop)
+            c.win->step(1.0 / 60);
+        else
+            c.win->redraw();
         ++frames;
     }
     double n = static_cast<double>(std::max<std::int64_t>(frames, 1));
-    Figures f{(wall_seconds() - wall0) * 1000 / n, (cpu_seconds() - cpu0) * 1000 / n,
-              current_rss_mb()};
+    const double drawn = static_cast<double>(tree.frames_drawn() - drawn0);
+    const double partial = static_cast<double>(tree.frames_partial() - partial0);
+    const double same = static_cast<double>(tree.frames_unchanged() - same0);
+    const double all = std::max(1.0, drawn + same);
+    Figures f{(wall_seconds() - wall0) * 1000 / n,
+              (cpu_seconds() - cpu0) * 1000 / n,
+              current_rss_mb(),
+              (drawn - partial) / all,
+              partial / all,
+              same / all};
+    state.counters["whole_share"] = f.whole_share;
+    state.counters["partial_share"] = f.partial_share;
     results()[scene] = f;
     state.counters["cpu_ms"] = f.cpu_ms;
     state.counters["rss_MB"] = f.rss_mb;
@@ -180,19 +201,37 @@ void BM_MatchTableFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchTableFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The table as the loop runs it: the clock ticks, the cards sit, and a frame whose pixels would
+// not change is not drawn again.
+void BM_MatchTableLoop(benchmark::State& state) {
+    if (!client().start_match()) {
+        state.SkipWithError("no window (run under Xvfb) or no match on the table");
+        return;
+    }
+    time_frames(state, "table, loop", true);
+}
+BENCHMARK(BM_MatchTableLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void print_table() {
     if (results().empty())
         return;
     const char* driver = std::getenv("SDL_RENDER_DRIVER");
     std::printf("\nwindow 540x960, renderer %s, after the splash\n", driver ? driver : "default");
-    std::printf("| %-12s | %13s | %12s | %8s | %8s |\n", "scene", "wall ms/frame", "cpu ms/frame",
-                "RSS MB", "target");
-    std::printf("|--------------|---------------|--------------|----------|----------|\n");
+    std::printf("| %-12s | %13s | %12s | %8s | %17s | %8s |\n", "scene", "wall ms/frame",
+                "cpu ms/frame", "RSS MB", "whole/part/same %", "target");
+    std::printf(
+        "|--------------|---------------|--------------|----------|-------------------|"
+        "----------|\n");
     for (const auto& [scene, f] : results())
-        std::printf("| %-12s | %13.2f | %12.2f | %8.1f | %8s |\n", scene.c_str(), f.wall_ms,
-                    f.cpu_ms, f.rss_mb, scene == "match table" ? "<= 4 ms" : "-");
-    std::printf("| %-12s | %13s | %12s | %8.1f | %8s |\n", "peak memory", "-", "-", peak_rss_mb(),
-                "<= 100");
+        std::printf("| %-12s | %13.2f | %12.2f | %8.1f | %5.0f %5.0f %5.0f | %8s |\n",
+                    scene.c_str(), f.wall_ms, f.cpu_ms, f.rss_mb, f.whole_share * 100,
+                    f.partial_share * 100, f.same_share * 100,
+                    scene == "match table" || scene == "table, loop" ? "<= 4 ms" : "-");
+    std::printf("| %-12s | %13s | %12s | %8.1f | %17s | %8s |\n", "peak memory", "-", "-",
+                peak_rss_mb(), "-", "<= 100");
+    std::printf(
+        "(match table: every frame drawn whole; table, loop: the loop's frames, drawn only "
+        "when they change)\n");
 }
 
 }  // namespace

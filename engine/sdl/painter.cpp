@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine::sdl {
 namespace {
@@ -34,6 +35,8 @@ SDL_Color to_sdl(Color c, float alpha) {
 }
 
 Bitmap::Bitmap(Painter& painter, SDL_Surface* surface) : painter_(painter) {
+    static std::uint64_t serials = 0;
+    serial_ = ++serials;
     painter_.bitmaps_.insert(this);
     if (!surface)
         return;
@@ -262,6 +265,20 @@ void Painter::copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color
     int w = static_cast<int>(d.w), h = static_cast<int>(d.h);
     if (w <= 0 || h <= 0)
         return;
+    if (signing_) {
+        open_mark(1);
+        fold_word(b.serial_);
+        fold(SDL_FRect{static_cast<float>(src.x), static_cast<float>(src.y),
+                       static_cast<float>(src.w), static_cast<float>(src.h)});
+        fold(d);
+        fold(c);
+        fold_word(bake);
+        fold_word(occluded_);
+        if (occluded_)
+            fold(SDL_FRect{occluder_.x, occluder_.y, occluder_.w, occluder_.h});
+        if (!close_mark(d))
+            return;
+    }
     SDL_Texture* t = nullptr;
     const SDL_Rect* from = &src;
     bool white = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
@@ -287,6 +304,16 @@ void Painter::copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color
 
 // An opaque fill skips blending, which is most of the cost of a large fill in software.
 void Painter::fill(const SDL_FRect& d, SDL_Color c) {
+    if (signing_) {
+        open_mark(2);
+        fold(d);
+        fold(c);
+        fold_word(occluded_);
+        if (occluded_)
+            fold(SDL_FRect{occluder_.x, occluder_.y, occluder_.w, occluder_.h});
+        if (!close_mark(identity_ ? d : to_pixels(d)))
+            return;
+    }
     SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
     SDL_FRect p = to_pixels(d);
@@ -435,6 +462,24 @@ void Painter::radial(Bitmap* b, const Rect& rc, Color c, float amount) {
         idx.push_back(0);
         idx.push_back(static_cast<int>(i));
         idx.push_back(static_cast<int>(i + 1));
+    }
+    if (signing_) {
+        open_mark(3);
+        fold_word(b ? b->serial_ : 0);
+        float x0 = v.front().position.x, y0 = v.front().position.y, x1 = x0, y1 = y0;
+        for (const SDL_Vertex& p : v) {
+            fold(p.position.x);
+            fold(p.position.y);
+            fold(p.color);
+            fold(p.tex_coord.x);
+            fold(p.tex_coord.y);
+            x0 = std::min(x0, p.position.x);
+            y0 = std::min(y0, p.position.y);
+            x1 = std::max(x1, p.position.x);
+            y1 = std::max(y1, p.position.y);
+        }
+        if (!close_mark({x0, y0, x1 - x0 + 1, y1 - y0 + 1}))
+            return;
     }
     SDL_Texture* t =
         b ? b->sized({0, 0, b->width(), b->height()}, b->width(), b->height()) : nullptr;
@@ -588,25 +633,94 @@ void Painter::pop_clip() {
 // The innermost clip, within the view's bounds when the view is not the whole target.
 void Painter::apply_clip() {
     bool bounded = !identity_ && bounds_.w > 0 && bounds_.h > 0;
-    if (clips_.empty() && !bounded) {
-        SDL_RenderSetClipRect(r_, nullptr);
+    SDL_Rect c{0, 0, 0, 0};
+    const SDL_Rect* want = nullptr;
+    if (!clips_.empty() || bounded) {
+        c = clips_.empty() ? bounds_ : clips_.back();
+        if (bounded && !clips_.empty()) {
+            SDL_Rect out;
+            if (!SDL_IntersectRect(&bounds_, &c, &out))
+                out = {c.x, c.y, 0, 0};
+            c = out;
+        }
+        // An empty clip: SDL treats a zero rectangle as no clip at all, so use a 1x1 spot off
+        // the target instead.
+        if (c.w <= 0 || c.h <= 0)
+            c = {-10, -10, 1, 1};
+        want = &c;
+    }
+    has_clip_ = want != nullptr;
+    if (want)
+        clip_ = *want;
+    if (dry())
+        return;
+    if (signing_ && damaged_) {
+        // Only the damage is drawn again: the clip is cut down to it.
+        SDL_Rect cut = damage_;
+        if (want && !SDL_IntersectRect(want, &damage_, &cut))
+            cut = {-10, -10, 1, 1};
+        SDL_RenderSetClipRect(r_, &cut);
         return;
     }
-    SDL_Rect c = clips_.empty() ? bounds_ : clips_.back();
-    if (bounded && !clips_.empty()) {
-        SDL_Rect out;
-        if (!SDL_IntersectRect(&bounds_, &c, &out))
-            out = {c.x, c.y, 0, 0};
-        c = out;
-    }
-    if (c.w <= 0 || c.h <= 0) {
-        // An empty clip: SDL treats a zero rectangle as no clip at all, so use a 1x1 spot off the
-        // target instead.
-        SDL_Rect none{-10, -10, 1, 1};
-        SDL_RenderSetClipRect(r_, &none);
-    } else {
-        SDL_RenderSetClipRect(r_, &c);
-    }
+    SDL_RenderSetClipRect(r_, want);
+}
+
+void Painter::begin_signature(bool draw) {
+    signing_ = true;
+    dry_ = !draw;
+    signature_ = 0xcbf29ce484222325ull;
+    marks_.clear();
+}
+
+std::uint64_t Painter::end_signature() {
+    signing_ = false;
+    dry_ = false;
+    damaged_ = false;
+    return signature_;
+}
+
+void Painter::set_damage(const SDL_Rect* damage) {
+    damaged_ = damage != nullptr;
+    if (damage)
+        damage_ = *damage;
+}
+
+void Painter::open_mark(std::uint64_t kind) {
+    command_ = 0xcbf29ce484222325ull;
+    fold_word(kind);
+    fold_word(has_clip_);
+    if (has_clip_)
+        fold(SDL_FRect{static_cast<float>(clip_.x), static_cast<float>(clip_.y),
+                       static_cast<float>(clip_.w), static_cast<float>(clip_.h)});
+}
+
+void Painter::fold(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    fold_word(bits);
+}
+
+void Painter::fold(const SDL_FRect& r) {
+    fold(r.x);
+    fold(r.y);
+    fold(r.w);
+    fold(r.h);
+}
+
+void Painter::fold(SDL_Color c) {
+    fold_word((std::uint64_t{c.r} << 24) | (std::uint64_t{c.g} << 16) | (std::uint64_t{c.b} << 8) |
+              c.a);
+}
+
+bool Painter::close_mark(const SDL_FRect& area) {
+    marks_.push_back({area.x, area.y, area.w, area.h, command_});
+    signature_ = (signature_ ^ command_) * 0x100000001b3ull;
+    if (dry_)
+        return false;
+    if (!damaged_)
+        return true;
+    return area.x < damage_.x + damage_.w && area.x + area.w > damage_.x &&
+           area.y < damage_.y + damage_.h && area.y + area.h > damage_.y;
 }
 
 }  // namespace engine::sdl

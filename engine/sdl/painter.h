@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/sdl/draw_mark.h"
 #include "engine/ui.h"
 
 namespace engine::sdl {
@@ -58,6 +59,9 @@ class Bitmap {
     void drop_unused(std::uint64_t frame);
 
     Painter& painter_;
+    // Told apart from every other bitmap ever made, so that a frame's signature never mistakes a
+    // new bitmap at a freed one's address for the old one.
+    std::uint64_t serial_ = 0;
     SDL_Surface* source_ = nullptr;
     int w_ = 0, h_ = 0;
     std::map<Key, Sized> sized_;
@@ -89,6 +93,27 @@ class Painter {
     void set_occluder(const Rect* core);
     // Ends a frame: sized textures not drawn for a while are freed.
     void end_frame();
+
+    // Until end_signature(), every copy, fill and shape that reaches the renderer is folded into
+    // the frame's signature and listed with the target pixels it touches; with draw false,
+    // nothing is drawn and no clip is set meanwhile. Two frames with the same signature put the
+    // same pixels on the target, and where the lists of two frames differ is all that changed.
+    void begin_signature(bool draw);
+    std::uint64_t end_signature();
+    const std::vector<DrawMark>& marks() const { return marks_; }
+    bool signing() const { return signing_; }
+    bool dry() const { return signing_ && dry_; }
+    // While drawing, only pixels inside damage are touched (target pixels); nullptr: all.
+    void set_damage(const SDL_Rect* damage);
+    bool damaged() const { return damaged_; }
+    // One command's signature, for a caller that draws on the renderer itself: open, fold in what
+    // decides its pixels, close with its area. close_mark says whether to draw it.
+    void open_mark(std::uint64_t kind);
+    void fold_word(std::uint64_t word) { command_ = (command_ ^ word) * 0x100000001b3ull; }
+    void fold(float v);
+    void fold(const SDL_FRect& r);
+    void fold(SDL_Color c);
+    bool close_mark(const SDL_FRect& area);
 
     // A rounded rectangle, top colour blending to the bottom colour.
     void rounded(const Rect& rc, float radius, Color top, Color bottom);
@@ -138,6 +163,15 @@ class Painter {
     float scale_ = 1, x0_ = 0, y0_ = 0;
     bool identity_ = true;
     bool occluded_ = false;
+    bool signing_ = false;
+    bool dry_ = false;
+    std::uint64_t signature_ = 0;
+    std::uint64_t command_ = 0;
+    std::vector<DrawMark> marks_;
+    bool has_clip_ = false;  // The clip the tree asks for (before any damage), as set last.
+    SDL_Rect clip_{0, 0, 0, 0};
+    bool damaged_ = false;
+    SDL_Rect damage_{0, 0, 0, 0};
     Rect occluder_;
     SDL_Rect bounds_{0, 0, 0, 0};
     std::uint64_t frame_ = 0;

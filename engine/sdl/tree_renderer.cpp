@@ -112,22 +112,120 @@ TreeRenderer::~TreeRenderer() {
         SDL_DestroyTexture(t.texture);
 }
 
+namespace {
+
+SDL_Rect bounding(const SDL_Rect& a, const SDL_Rect& b) {
+    const int l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+    return {l, t, std::max(a.x + a.w, b.x + b.w) - l, std::max(a.y + a.h, b.y + b.h) - t};
+}
+
+double area(const SDL_Rect& r) {
+    return static_cast<double>(r.w) * r.h;
+}
+
+// The target pixels where two frames' lists of commands differ, as a few rectangles: the areas
+// of every command that changed, old and new, and from the first command one list has and the
+// other lacks, all that follow in both. Rectangles that overlap, or lie so close that one
+// rectangle round both costs little more, become one. Empty when nothing changed.
+std::vector<SDL_Rect> damage_between(const std::vector<DrawMark>& was,
+                                     const std::vector<DrawMark>& now) {
+    std::vector<SDL_Rect> rects;
+    auto add = [&](const DrawMark& m) {
+        if (m.w <= 0 || m.h <= 0)
+            return;
+        // Whole pixels, and one more on each side for edges smoothed across a pixel.
+        const int l = static_cast<int>(std::floor(m.x)) - 1;
+        const int t = static_cast<int>(std::floor(m.y)) - 1;
+        rects.push_back({l, t, static_cast<int>(std::ceil(m.x + m.w)) + 1 - l,
+                         static_cast<int>(std::ceil(m.y + m.h)) + 1 - t});
+    };
+    const std::size_t n = std::min(was.size(), now.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (was[i].signature != now[i].signature) {
+            add(was[i]);
+            add(now[i]);
+        }
+    for (std::size_t i = n; i < was.size(); ++i)
+        add(was[i]);
+    for (std::size_t i = n; i < now.size(); ++i)
+        add(now[i]);
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < rects.size() && !merged; ++j) {
+                const SDL_Rect u = bounding(rects[i], rects[j]);
+                if (area(u) <= area(rects[i]) + area(rects[j]) + 64.0 * 64.0) {
+                    rects[i] = u;
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+            }
+    }
+    return rects;
+}
+
+}  // namespace
+
 void TreeRenderer::render(Engine& engine) {
     SDL_SetRenderTarget(r_, nullptr);
-    SDL_RenderSetClipRect(r_, nullptr);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r_, &w, &h);
+    const bool shown = drawn_ && w == drawn_w_ && h == drawn_h_;
+    std::vector<SDL_Rect> damage;
+    if (shown) {
+        // A signature pass first: walking the tree costs little beside blending its pixels, and
+        // on a card table most frames change a clock and a highlight or nothing at all.
+        painter_->begin_signature(false);
+        draw_window(engine, w, h);
+        const std::uint64_t signature = painter_->end_signature();
+        if (signature == signature_) {
+            ++unchanged_;
+            return;
+        }
+        damage = damage_between(marks_, painter_->marks());
+        // A change over most of the window, or in many places, is drawn whole.
+        double damaged = 0;
+        for (const SDL_Rect& r : damage)
+            damaged += area(r);
+        if (damage.size() > 4 || damaged > 0.5 * static_cast<double>(w) * h)
+            damage.clear();
+    }
+    // The frame that is drawn signs itself as it goes. With damage, the tree is drawn once for
+    // each damaged rectangle, clipped to it, and the rest of the window keeps the last frame's
+    // pixels.
+    SDL_RenderSetClipRect(r_, nullptr);
+    const std::size_t passes = std::max<std::size_t>(1, damage.size());
+    for (std::size_t i = 0; i < passes; ++i) {
+        painter_->begin_signature(true);
+        painter_->set_damage(damage.empty() ? nullptr : &damage[i]);
+        draw_window(engine, w, h);
+        signature_ = painter_->end_signature();
+    }
+    marks_ = painter_->marks();
+    SDL_RenderSetClipRect(r_, nullptr);
+    end_frame();
+    SDL_RenderPresent(r_);
+    drawn_w_ = w;
+    drawn_h_ = h;
+    drawn_ = true;
+    damage.empty() ? ++whole_ : ++partial_;
+}
+
+void TreeRenderer::draw_window(Engine& engine, int w, int h) {
     float s = std::min(w / kCanvasWidth, h / kCanvasHeight);
     float x0 = (w - kCanvasWidth * s) * 0.5f, y0 = (h - kCanvasHeight * s) * 0.5f;
     SDL_Rect bounds{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
     bounds.w = static_cast<int>(std::floor(x0 + kCanvasWidth * s)) - bounds.x;
     bounds.h = static_cast<int>(std::floor(y0 + kCanvasHeight * s)) - bounds.y;
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-    if (bounds.w < w || bounds.h < h) {
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-        SDL_RenderClear(r_);
+    if (!painter_->dry()) {
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        // The letterbox, on a frame drawn whole (a partial one leaves it as it is).
+        if ((bounds.w < w || bounds.h < h) && !painter_->damaged()) {
+            SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+            SDL_RenderClear(r_);
+        }
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     }
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     painter_->set_view(s, x0, y0, bounds);
     // The background, but not under a screen that covers the canvas.
     Rect core, best{0, 0, 0, 0};
@@ -138,8 +236,6 @@ void TreeRenderer::render(Engine& engine) {
     painter_->rounded({0, 0, kCanvasWidth, kCanvasHeight}, 0, Color::rgba8(0x0F, 0x1B, 0x2D, 255));
     painter_->set_occluder(nullptr);
     draw_tree(engine);
-    SDL_RenderSetClipRect(r_, nullptr);
-    SDL_RenderPresent(r_);
 }
 
 void TreeRenderer::draw_canvas(Engine& engine, SDL_Texture* canvas) {
@@ -151,8 +247,11 @@ void TreeRenderer::draw_canvas(Engine& engine, SDL_Texture* canvas) {
     painter_->set_view(1, 0, 0,
                        {0, 0, static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight)});
     draw_tree(engine);
+    end_frame();
     SDL_RenderSetClipRect(r_, nullptr);
     SDL_SetRenderTarget(r_, nullptr);
+    // The window's target was left for this one: the next frame there is drawn afresh.
+    drawn_ = false;
 }
 
 void TreeRenderer::draw_tree(Engine& engine) {
@@ -160,6 +259,9 @@ void TreeRenderer::draw_tree(Engine& engine) {
     for (std::size_t i = 0; i < roots.size(); ++i)
         if (!hidden_by_later_sibling(roots, i))
             draw(roots[i], 1, 1);
+}
+
+void TreeRenderer::end_frame() {
     texts_->end_frame();
     painter_->end_frame();
     ++frames_;
@@ -425,6 +527,17 @@ void TreeRenderer::draw_video(Object* o, const VideoPlayer& v, float alpha) {
     SDL_Color tc = to_sdl(v.color, alpha);
     if (tc.a == 0)
         return;
+    Rect rc = o->canvas_rect();
+    SDL_FRect d = painter_->to_pixels(SDL_FRect{rc.x, rc.y, rc.w, rc.h});
+    if (painter_->signing()) {
+        painter_->open_mark(5);
+        painter_->fold_word(v.id().index);
+        painter_->fold_word(src->frame_serial());
+        painter_->fold(d);
+        painter_->fold(tc);
+        if (!painter_->close_mark(d))
+            return;
+    }
     VideoTex& t = videos_[v.id().index];
     t.last_used = frames_;
     if (!t.texture || t.w != src->width() || t.h != src->height()) {
@@ -442,8 +555,6 @@ void TreeRenderer::draw_video(Object* o, const VideoPlayer& v, float alpha) {
         SDL_UpdateTexture(t.texture, nullptr, src->rgba(), src->width() * 4);
         t.serial = src->frame_serial();
     }
-    Rect rc = o->canvas_rect();
-    SDL_FRect d = painter_->to_pixels(SDL_FRect{rc.x, rc.y, rc.w, rc.h});
     SDL_SetTextureColorMod(t.texture, tc.r, tc.g, tc.b);
     SDL_SetTextureAlphaMod(t.texture, tc.a);
     SDL_RenderCopyF(r_, t.texture, nullptr, &d);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/sdl/draw_mark.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -30,14 +31,22 @@ class TreeRenderer : public Renderer {
     ~TreeRenderer() override;
 
     // Draws the tree straight into the window at the window's resolution, the canvas letterboxed
-    // in it, and presents the frame.
+    // in it, and presents the frame. A frame that would draw exactly what the last one drew is
+    // neither drawn nor presented: the window still shows it.
     void render(Engine& engine) override;
+    // The next render draws and presents whatever it finds (the window was exposed or resized,
+    // or its pixels are about to be read).
+    void invalidate() { drawn_ = false; }
+    // Frames drawn and presented, of them those drawn again only where they changed, and frames
+    // found unchanged and left as they were.
+    std::uint64_t frames_drawn() const { return frames_; }
+    std::uint64_t frames_partial() const { return partial_; }
+    std::uint64_t frames_unchanged() const { return unchanged_; }
     // Draws the tree into a canvas-sized target texture at the canvas's own resolution (the
     // pixels a screenshot saves).
     void draw_canvas(Engine& engine, SDL_Texture* canvas);
 
     TextCache& texts() { return *texts_; }
-    std::uint64_t frames() const { return frames_; }
 
   private:
     struct PictureEntry {
@@ -61,7 +70,11 @@ class TreeRenderer : public Renderer {
     bool opaque_picture(Object* o, float alpha, Cover* cover);
     bool opaque_core(Object* o, float alpha, Rect* core) const;
     bool covered(const Object* o) const;
+    // The whole window's frame at the window's resolution, without presenting it.
+    void draw_window(Engine& engine, int w, int h);
     void draw_tree(Engine& engine);
+    // After a frame that was drawn: textures and pictures not used for a while go.
+    void end_frame();
     void draw(Object* o, float alpha, float scale);
     void draw_image(Object* o, const Image& img, float alpha);
     void draw_text(Object* o, const Text& txt, float alpha, float scale);
@@ -78,6 +91,14 @@ class TreeRenderer : public Renderer {
     // The opaque cores of panels drawn later (canvas units): what lies under them is left out.
     std::vector<Rect> occluders_;
     std::uint64_t frames_ = 0;
+    std::uint64_t unchanged_ = 0;
+    std::uint64_t partial_ = 0, whole_ = 0;
+    // What the frame on the window drew, command by command.
+    std::vector<DrawMark> marks_;
+    // The signature of the frame on the window, and whether the window still shows it.
+    std::uint64_t signature_ = 0;
+    int drawn_w_ = 0, drawn_h_ = 0;
+    bool drawn_ = false;
 };
 
 }  // namespace engine::sdl

@@ -154,6 +154,13 @@ bool Window::pump_events() {
                     engine_.raise_pause(true);
                 else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
                     engine_.raise_pause(false);
+                // What the window showed may be gone: the next frame is drawn whatever it holds.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    if (tree_)
+                        tree_->invalidate();
+                }
                 break;
             default:
                 break;
@@ -191,13 +198,19 @@ void Window::run(const std::function<bool()>& keep_going) {
 }
 
 void Window::redraw() {
-    if (ok_)
-        tree_->render(engine_);
+    if (!ok_)
+        return;
+    tree_->invalidate();
+    tree_->render(engine_);
 }
 
-bool Window::save_window_screenshot(const std::string& path) {
+bool Window::save_window_screenshot(const std::string& path, bool whole) {
     if (!ok_)
         return false;
+    // The pixels are read back from the target: a renderer that keeps no frame after presenting
+    // must draw this one whole into it.
+    if (whole)
+        tree_->invalidate();
     tree_->render(engine_);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_->renderer, &w, &h);

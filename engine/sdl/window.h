@@ -44,8 +44,10 @@ class Window {
     // Draws and presents the current tree in the window without running a frame.
     void redraw();
     // Draws the current tree in the window and writes the window's own pixels (the canvas at the
-    // window's resolution, letterboxed) to a PNG file.
-    bool save_window_screenshot(const std::string& path);
+    // window's resolution, letterboxed) to a PNG file. whole false: the frame is drawn as the
+    // loop draws it (only where it changed, or not at all), so the file shows what the window
+    // shows.
+    bool save_window_screenshot(const std::string& path, bool whole = true);
 
     TreeRenderer& renderer() { return *tree_; }
 

@@ -5,9 +5,12 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "engine/decor.h"
 #include "engine/engine.h"
+#include "engine/sdl/tree_renderer.h"
 #include "engine/sdl/window.h"
 #include "engine/ui.h"
 #include "tests/window/png_check.h"
@@ -99,6 +102,70 @@ TEST(Adapter, DrawsTheTreeInChildOrderAndSavesTheCanvas) {
     EXPECT_TRUE(windowtest::near(png.at(140 + 45, 960 + 750), 0xFF, 0xC0, 0x4C));
     EXPECT_TRUE(windowtest::near(png.at(140 + 120, 960 + 750), 0x0F, 0x1B, 0x2D));
     EXPECT_GT(png.distinct_colors(), 8u);
+}
+
+// The window keeps its last frame and draws again only where the tree changed: after every kind
+// of change, what it shows is what a frame drawn whole shows, pixel for pixel.
+TEST(Adapter, AFrameDrawnOnlyWhereItChangedShowsWhatAWholeFrameShows) {
+    engine::Engine eng;
+    engine::sdl::Window win(eng, {"damage", 540, 960, false});
+    ASSERT_TRUE(win.ok());
+    Object* root = stretch(eng, "Canvas");
+    root->add<engine::Image>()->color = *engine::parse_html_color("#0F1B2D");
+    Object* card = box(eng, "Card", root, {0, -200}, {700, 500}, Color::white(), 24);
+    card->add<engine::Shadow>();
+    Object* label = eng.create("Label", card);
+    label->set_size({660, 160});
+    auto* text = label->add<engine::Text>();
+    text->set_text("Range 318 km");
+    text->font_size = 56;
+    text->color = *engine::parse_html_color("#0F1B2D");
+    Object* ring =
+        box(eng, "Ring", root, {300, 600}, {160, 160}, *engine::parse_html_color("#2EB872"));
+    auto* ring_img = ring->get<engine::Image>();
+    ring_img->fill_method = engine::FillMethod::Radial;
+    ring_img->fill_amount = 1;
+    Object* chip =
+        box(eng, "Chip", root, {-300, 500}, {120, 120}, *engine::parse_html_color("#E5484D"), 30);
+    engine::sdl::TreeRenderer& tree = win.renderer();
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"nothing", [] {}},
+        {"the ring runs down", [&] { ring_img->fill_amount = 0.6f; }},
+        {"the chip moves over the card's shadow",
+         [&] {
+             chip->rect().anchored_position = {-250, 80};
+         }},
+        {"the text changes", [&] { text->set_text("Range 402 km"); }},
+        {"the ring and the chip change together",
+         [&] {
+             ring_img->fill_amount = 0.2f;
+             chip->rect().anchored_position = {-200, 650};
+         }},
+        {"the chip fades", [&] { chip->get<engine::Image>()->color.a = 0.4f; }},
+        {"the chip goes", [&] { chip->set_active(false); }},
+    };
+    ASSERT_TRUE(win.step(1.0 / 60));
+    const std::uint64_t partial0 = tree.frames_partial(), same0 = tree.frames_unchanged();
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        const std::string shown = shot("damage-shown.png"), whole = shot("damage-whole.png");
+        ASSERT_TRUE(win.save_window_screenshot(shown, false));
+        ASSERT_TRUE(win.save_window_screenshot(whole, true));
+        windowtest::Png a(shown), b(whole);
+        ASSERT_TRUE(a.ok() && b.ok());
+        int differ = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const SDL_Color p = a.at(x, y), q = b.at(x, y);
+                differ += p.r != q.r || p.g != q.g || p.b != q.b;
+            }
+        EXPECT_EQ(differ, 0);
+    }
+    // Each whole frame above was followed by one that changed only in places, or not at all.
+    EXPECT_GE(tree.frames_partial() - partial0, 4u);
+    EXPECT_GE(tree.frames_unchanged() - same0, 1u);
 }
 
 TEST(Adapter, MouseEventsPressTheButtonUnderThePointerOnRelease) {
