@@ -183,11 +183,14 @@ void TreeRenderer::render(Engine& engine) {
             return;
         }
         damage = damage_between(marks_, painter_->marks());
-        // A change over most of the window, or in many places, is drawn whole.
+        // A change over most of the window, or in many places, is drawn whole; so is every
+        // change on a renderer that swaps buffers, whose target holds no known frame after a
+        // present (the software renderer draws into the window's own pixels, which stay).
         double damaged = 0;
         for (const SDL_Rect& r : damage)
             damaged += area(r);
-        if (damage.size() > 4 || damaged > 0.5 * static_cast<double>(w) * h)
+        if (!painter_->software() || damage.size() > 4 ||
+            damaged > 0.5 * static_cast<double>(w) * h)
             damage.clear();
     }
     // The frame that is drawn signs itself as it goes. With damage, the tree is drawn once for
