@@ -9,11 +9,11 @@ namespace engine {
 
 // Clips everything drawn below this object (its own image included) to its rectangle: the
 // viewports of scrolling lists.
-class RectMask : public Behaviour {};
+class RectMask final : public Behaviour {};
 
 // A soft shadow (or a glow, with a light colour and no offset) drawn under the object's image,
 // with the image's corner radius. offset is in canvas units, y down; blur is the spread.
-class Shadow : public Behaviour {
+class Shadow final : public Behaviour {
   public:
     Color color = Color::rgba8(0, 0, 0, 97);
     Vec2 offset{0, 14};
@@ -23,14 +23,14 @@ class Shadow : public Behaviour {
 
 // Replaces the image's flat colour with a vertical blend from top to bottom. The image's own
 // colour still tints it (white leaves the gradient as it is).
-class Gradient : public Behaviour {
+class Gradient final : public Behaviour {
   public:
     Color top = Color::white();
     Color bottom = Color::white();
 };
 
 // A ring around the image's rectangle, drawn under the image, width canvas units wide.
-class Outline : public Behaviour {
+class Outline final : public Behaviour {
   public:
     Color color = Color::white();
     float width = 4;

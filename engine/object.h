@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/math.h"
@@ -220,10 +221,20 @@ class Object {
     }
     template <class T>
     T* get() const {
-        for (auto& b : behaviours_)
-            if (!b->destroyed_)
-                if (auto* t = dynamic_cast<T*>(b.get()))
-                    return t;
+        for (auto& b : behaviours_) {
+            if (b->destroyed_)
+                continue;
+            if constexpr (std::is_final_v<T>) {
+                // A final class is its own only kind: its type compares at once, where a cast
+                // walks the class tree comparing names (the renderer asks each object for
+                // several kinds every frame).
+                const std::type_info& kind = typeid(*b);
+                if (&kind == &typeid(T) || kind == typeid(T))
+                    return static_cast<T*>(b.get());
+            } else if (auto* t = dynamic_cast<T*>(b.get())) {
+                return t;
+            }
+        }
         return nullptr;
     }
     template <class T>

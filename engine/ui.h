@@ -51,7 +51,7 @@ class Graphic : public Behaviour {
 
 enum class FillMethod : std::uint8_t { None, Horizontal, Vertical, Radial };
 
-class Image : public Graphic {
+class Image final : public Graphic {
   public:
     PictureRef picture;  // none: a plain rectangle of the colour
     FillMethod fill_method = FillMethod::None;
@@ -82,7 +82,7 @@ enum class TextAlign : std::uint8_t {
     BottomRight
 };
 
-class Text : public Graphic {
+class Text final : public Graphic {
   public:
     Text() { raycast_target = false; }
     const std::string& text() const { return text_; }
@@ -103,7 +103,7 @@ class Text : public Graphic {
 };
 
 // A button: press() runs every listener in order when the button is interactable and active.
-class Button : public Behaviour {
+class Button final : public Behaviour {
   public:
     Button() { frame_hooks_ = false; }
     Multicast<> on_click;
@@ -139,7 +139,7 @@ class Toggle : public Behaviour {
 
 // Fades a whole subtree (alpha multiplies down the tree) and can make it not interactable or
 // let pointer input through.
-class OpacityGroup : public Behaviour {
+class OpacityGroup final : public Behaviour {
   public:
     OpacityGroup() { frame_hooks_ = false; }
     float alpha = 1;

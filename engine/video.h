@@ -35,7 +35,7 @@ bool video_available();
 // Shows a video in the object's rectangle, tinted by color. Plays on start unless told not to;
 // raises loop_point_reached once when the video ends. A video that cannot be opened or decoded
 // ends at once with a log line, so nothing waits on it for ever.
-class VideoPlayer : public Graphic {
+class VideoPlayer final : public Graphic {
   public:
     VideoPlayer() {
         raycast_target = false;
