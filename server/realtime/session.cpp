@@ -207,6 +207,23 @@ void Session::cutTransport() {
         t->cut();
 }
 
+void Session::shareLoopWith(Peer& other) {
+    auto* peer = dynamic_cast<Session*>(&other);
+    if (!peer || peer == this)
+        return;
+    std::shared_ptr<Transport> mine, theirs;
+    {
+        std::lock_guard lock(outMutex_);
+        mine = transport_.lock();
+    }
+    {
+        std::lock_guard lock(peer->outMutex_);
+        theirs = peer->transport_.lock();
+    }
+    if (mine && theirs)
+        mine->followLoopOf(*theirs);
+}
+
 bool Session::closing() const {
     std::lock_guard lock(outMutex_);
     return closingOut_;
@@ -437,6 +454,11 @@ void Session::resumeOther(std::uint64_t gen, const net::Reader& msg) {
     }
     (void)gen;
     transport->adopt(target, newGen);
+    {
+        std::lock_guard lock(target->stateMutex_);
+        if (!target->ended_ && target->handler_)
+            target->handler_->onRelinked();
+    }
     target->kickTransport();
 }
 
