@@ -561,7 +561,11 @@ void Session::tick() {
     }
     if (!again)
         return;
-    const double period = std::clamp(settings().serverTimeoutSeconds / 8, 0.01, 0.5);
+    double period = std::clamp(settings().serverTimeoutSeconds / 8, 0.01, 0.5);
+    // The checks poll the session clock in real time. A clock other than the process's own (one a
+    // test moves by hand) may run far faster than real time, so it is read more often.
+    if (settings().clock != processClock())
+        period = std::min(period, 0.05);
     ticker_->timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(period)));
     ticker_->timer.async_wait([self = shared_from_this()](boost::system::error_code ec) {
