@@ -283,8 +283,9 @@ struct HttpServer::Impl {
 
     Shared shared;
     // One event loop a network thread, each run by its own thread alone: a connection stays on
-    // the loop that took it, so its reads, writes and completions never hand over to another
-    // thread or wait on a lock the other threads share. The first loop also holds the acceptor.
+    // the loop that took it (a realtime connection may move once, to the loop of its room), so its
+    // reads, writes and completions never hand over to another thread or wait on a lock the other
+    // threads share. The first loop also holds the acceptor.
     Loop io;
     std::vector<std::unique_ptr<Loop>> moreLoops;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;

@@ -33,6 +33,10 @@ class Peer {
     virtual void send(const std::shared_ptr<const Outgoing>& message) = 0;
     // Sends DISCONNECT with the cause and closes; callable from any thread.
     virtual void disconnect(net::DisconnectCause cause, std::string message) = 0;
+    // From this peer's own message handler: asks that this peer's connection be served by the
+    // event loop that serves `other`, so that messages between the two never cross threads. A
+    // hint; a connection that cannot move stays where it is.
+    virtual void shareLoopWith(Peer& other) { (void)other; }
 };
 
 }  // namespace server::realtime

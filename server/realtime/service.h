@@ -25,6 +25,9 @@ class SessionHandler {
     virtual void onMessage(const net::Reader& message) = 0;
     // The session ended (BYE, time-out, disconnect, protocol error, dropped); called once.
     virtual void onClose() = 0;
+    // A resume moved the session to a new connection, which may be on another event loop than
+    // the sessions it talks to (see Peer::shareLoopWith).
+    virtual void onRelinked() {}
 };
 
 // Verifies a token and returns the user id it names, or nothing when it is not valid.

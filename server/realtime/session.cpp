@@ -207,6 +207,23 @@ void Session::cutTransport() {
         t->cut();
 }
 
+void Session::shareLoopWith(Peer& other) {
+    auto* peer = dynamic_cast<Session*>(&other);
+    if (!peer || peer == this)
+        return;
+    std::shared_ptr<Transport> mine, theirs;
+    {
+        std::lock_guard lock(outMutex_);
+        mine = transport_.lock();
+    }
+    {
+        std::lock_guard lock(peer->outMutex_);
+        theirs = peer->transport_.lock();
+    }
+    if (mine && theirs)
+        mine->followLoopOf(*theirs);
+}
+
 bool Session::closing() const {
     std::lock_guard lock(outMutex_);
     return closingOut_;
@@ -437,6 +454,11 @@ void Session::resumeOther(std::uint64_t gen, const net::Reader& msg) {
     }
     (void)gen;
     transport->adopt(target, newGen);
+    {
+        std::lock_guard lock(target->stateMutex_);
+        if (!target->ended_ && target->handler_)
+            target->handler_->onRelinked();
+    }
     target->kickTransport();
 }
 
@@ -539,7 +561,11 @@ void Session::tick() {
     }
     if (!again)
         return;
-    const double period = std::clamp(settings().serverTimeoutSeconds / 8, 0.01, 0.5);
+    double period = std::clamp(settings().serverTimeoutSeconds / 8, 0.01, 0.5);
+    // The checks poll the session clock in real time. A clock other than the process's own (one a
+    // test moves by hand) may run far faster than real time, so it is read more often.
+    if (settings().clock != processClock())
+        period = std::min(period, 0.05);
     ticker_->timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(period)));
     ticker_->timer.async_wait([self = shared_from_this()](boost::system::error_code ec) {

@@ -32,6 +32,10 @@ class Transport {
     // On the transport's strand, inside Session::handleFrame: from now on this transport carries
     // the given session as its link number gen.
     virtual void adopt(std::shared_ptr<Session> session, std::uint64_t gen) = 0;
+    // On the transport's strand, inside Session::handleFrame: asks that this connection be served
+    // by the event loop that serves `other` from the end of the current read on. A transport that
+    // cannot move ignores it.
+    virtual void followLoopOf(Transport& other) { (void)other; }
 };
 
 // Every member that the transport or a sender calls is safe from any thread: the read side and
@@ -48,6 +52,7 @@ class Session final : public Peer, public std::enable_shared_from_this<Session> 
 
     void send(const std::shared_ptr<const Outgoing>& message) override;
     void disconnect(net::DisconnectCause cause, std::string message) override;
+    void shareLoopWith(Peer& other) override;
 
     // Transport hooks. gen is the link number the transport was given; a call from a link that a
     // resume has replaced is ignored.

@@ -1,4 +1,5 @@
-// The Beast WebSocket transport of the realtime sessions, for plain and TLS streams.
+// The WebSocket upgrade of the realtime connections, and the Beast transport of TLS streams (and
+// of plain streams on executors other than a listener's strands).
 #include <utility>  // Boost 1.74's Asio needs std::exchange declared first under C++20.
 
 #include <boost/asio/dispatch.hpp>
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "server/realtime/frame_transport.h"
 #include "server/realtime/session.h"
 #include "server/realtime/ws_endpoint.h"
 
@@ -24,9 +26,8 @@ namespace websocket = beast::websocket;
 
 namespace {
 
-// A plain connection's socket bound to its strand's own type: every read, write and completion on
-// it then skips the type-erased executor and the time-out bookkeeping of Beast's tcp_stream, whose
-// time-outs a session does not use (its heartbeat ends idle sessions).
+// A plain connection's socket bound to its strand's own type, for Beast's answer to the upgrade
+// request; the framed transport takes the socket over after it.
 using StrandExecutor = asio::strand<asio::io_context::executor_type>;
 using StrandSocket = asio::basic_stream_socket<asio::ip::tcp, StrandExecutor>;
 
@@ -171,12 +172,54 @@ class WsTransport final : public Transport,
     bool closed_ = false;
 };
 
+// The upgrade of a plain connection on a listener's loop: Beast answers the request, then the
+// socket leaves Beast for the framed transport of that loop.
+class PlainUpgrade final : public std::enable_shared_from_this<PlainUpgrade> {
+  public:
+    PlainUpgrade(std::shared_ptr<Service> service, StrandSocket&& socket, UpgradeRequest&& request)
+        : ws_(std::move(socket)), service_(std::move(service)), request_(std::move(request)) {}
+
+    void run() {
+        // Beast's handshake time-out guards the upgrade; the session's heartbeat the rest.
+        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        auto self = shared_from_this();
+        asio::dispatch(ws_.get_executor(), [self] {
+            self->ws_.async_accept(self->request_,
+                                   [self](beast::error_code ec) { self->onAccept(ec); });
+        });
+    }
+
+  private:
+    void onAccept(beast::error_code ec) {
+        request_ = {};
+        auto& socket = ws_.next_layer();
+        if (ec) {
+            socket.close(ec);
+            return;
+        }
+        socket.set_option(asio::ip::tcp::no_delay(true), ec);
+        asio::io_context& loop =
+            static_cast<asio::io_context&>(socket.get_executor().get_inner_executor().context());
+        const int fd = socket.release(ec);
+        if (ec) {
+            socket.close(ec);
+            return;
+        }
+        serveFramed(service_, loop, fd);
+    }
+
+    websocket::stream<StrandSocket> ws_;
+    std::shared_ptr<Service> service_;
+    UpgradeRequest request_;
+};
+
 }  // namespace
 
 void acceptWebSocket(std::shared_ptr<Service> service, PlainStream&& stream,
                      UpgradeRequest&& request) {
     // The listener accepts on strands of one io_context; the socket moves onto that same strand
-    // under its concrete type. Any other executor keeps the generic stream.
+    // under its concrete type for the upgrade, then to the framed transport of that io_context.
+    // Any other executor keeps the generic Beast stream.
     const auto* strand = stream.get_executor().target<StrandExecutor>();
     if (!strand) {
         std::make_shared<WsTransport<PlainStream>>(std::move(service), std::move(stream))
@@ -198,8 +241,8 @@ void acceptWebSocket(std::shared_ptr<Service> service, PlainStream&& stream,
         ::close(handle);  // Not taken by the reactor (out of memory for its bookkeeping).
         return;
     }
-    std::make_shared<WsTransport<StrandSocket>>(std::move(service), std::move(socket))
-        ->run(std::move(request));
+    std::make_shared<PlainUpgrade>(std::move(service), std::move(socket), std::move(request))
+        ->run();
 }
 
 void acceptWebSocket(std::shared_ptr<Service> service, TlsStream&& stream,

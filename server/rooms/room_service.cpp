@@ -79,6 +79,13 @@ class RoomSession final : public realtime::SessionHandler {
             leave();
     }
 
+    void onRelinked() override {
+        if (!room_)
+            return;
+        std::lock_guard lock(room_->mutex);
+        followRoom(*room_);
+    }
+
   private:
     void reply(const std::shared_ptr<const realtime::Outgoing>& out) {
         if (auto peer = peer_.lock())
@@ -141,6 +148,23 @@ class RoomSession final : public realtime::SessionHandler {
         }
         enter(*room);
         room_ = room;
+        followRoom(*room);
+    }
+
+    // The room's messages go between its members: served by one event loop, they never wake
+    // another thread. This session's connection joins the loop of the earliest other member.
+    void followRoom(Room& room) {
+        auto me = peer_.lock();
+        if (!me)
+            return;
+        for (const Member& m : room.players) {
+            if (m.info.actor == actor_)
+                continue;
+            if (auto other = m.peer.lock()) {
+                me->shareLoopWith(*other);
+                return;
+            }
+        }
     }
 
     // Adds this session to the room (its mutex held) and tells everyone.

@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -49,9 +50,20 @@ struct Upgrade : std::enable_shared_from_this<Upgrade> {
     }
 };
 
+// An event loop whose handlers can be dropped ahead of its destruction.
+class Loop : public asio::io_context {
+  public:
+    Loop() : asio::io_context(1) {}
+    void dropPendingHandlers() { shutdown(); }
+};
+
 }  // namespace
 
 struct InProcessHost::Impl {
+    // The loops of the threads that run one each; empty when they share `io`.
+    std::vector<std::unique_ptr<Loop>> loops;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::size_t nextLoop = 0;
     asio::io_context io;
     tcp::acceptor acceptor{io};
     server::TokenService tokens{kSecret, std::chrono::hours(1)};
@@ -60,7 +72,8 @@ struct InProcessHost::Impl {
     std::vector<std::thread> threads;
 
     void accept() {
-        acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket s) {
+        asio::io_context& loop = loops.empty() ? io : *loops[nextLoop++ % loops.size()];
+        acceptor.async_accept(asio::make_strand(loop), [this](beast::error_code ec, tcp::socket s) {
             if (ec)
                 return;
             std::make_shared<Upgrade>(std::move(s), rooms, chat)->start();
@@ -69,7 +82,8 @@ struct InProcessHost::Impl {
     }
 };
 
-InProcessHost::InProcessHost(server::realtime::RealtimeSettings settings, int threads)
+InProcessHost::InProcessHost(server::realtime::RealtimeSettings settings, int threads,
+                             bool loopEach)
     : impl_(std::make_unique<Impl>()) {
     auto verify = [this](std::string_view token) -> std::optional<std::string> {
         if (auto id = impl_->tokens.verify(token))
@@ -82,19 +96,31 @@ InProcessHost::InProcessHost(server::realtime::RealtimeSettings settings, int th
     impl_->acceptor.open(ep.protocol());
     impl_->acceptor.bind(ep);
     impl_->acceptor.listen();
+    for (int i = 0; loopEach && i < std::max(1, threads); ++i) {
+        impl_->loops.push_back(std::make_unique<Loop>());
+        impl_->keepRunning.push_back(asio::make_work_guard(*impl_->loops.back()));
+    }
     impl_->accept();
-    for (int i = 0; i < threads; ++i)
+    for (int i = 0; i < (loopEach ? 1 : threads); ++i)
         impl_->threads.emplace_back([this] { impl_->io.run(); });
+    for (auto& loop : impl_->loops)
+        impl_->threads.emplace_back([loop = loop.get()] { loop->run(); });
 }
 
 InProcessHost::~InProcessHost() {
     impl_->io.stop();
+    for (auto& loop : impl_->loops)
+        loop->stop();
     for (auto& t : impl_->threads)
         t.join();
     // The directories hold the sessions and the sessions their service: letting go here lets the
     // I/O context free both with the handlers it still holds.
     impl_->rooms->sessions().clear();
     impl_->chat->sessions().clear();
+    // A loop's handlers may hold what belongs to another loop (a connection that moved, a resumed
+    // session): every loop drops its handlers while all of them are still there.
+    for (auto& loop : impl_->loops)
+        loop->dropPendingHandlers();
 }
 
 int InProcessHost::port() const {

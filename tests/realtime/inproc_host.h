@@ -13,7 +13,11 @@ namespace tests {
 
 class InProcessHost {
   public:
-    explicit InProcessHost(server::realtime::RealtimeSettings settings, int threads = 2);
+    // With loopEach, every thread runs an event loop of its own and the loops take new connections
+    // in turn, as the server's listener has them (a room's members then meet on different loops
+    // and one of them moves); otherwise the threads share one loop.
+    explicit InProcessHost(server::realtime::RealtimeSettings settings, int threads = 2,
+                           bool loopEach = false);
     ~InProcessHost();
     int port() const;
     std::string url(const std::string& path) const;

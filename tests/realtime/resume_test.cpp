@@ -38,6 +38,7 @@ class Resume : public ::testing::Test {
     std::unique_ptr<InProcessHost> host;
     std::unique_ptr<FaultProxy> proxyA, proxyB;
     std::unique_ptr<Side> a, b;
+    bool loopEach = false;  // The host's threads run a loop each, as the server's do.
 
     server::realtime::RealtimeSettings serverSettings() {
         server::realtime::RealtimeSettings s;
@@ -52,7 +53,7 @@ class Resume : public ::testing::Test {
     }
 
     void SetUp() override {
-        host = std::make_unique<InProcessHost>(serverSettings());
+        host = std::make_unique<InProcessHost>(serverSettings(), 2, loopEach);
         proxyA = std::make_unique<FaultProxy>(host->port());
         proxyB = std::make_unique<FaultProxy>(host->port());
         a = std::make_unique<Side>(clientSettings());
@@ -126,9 +127,18 @@ struct CutCase {
     bool sideA;
     bool silent;
     int at;  // Steps of the match played before the cut.
+    // A loop a thread on the server: B's connection moves to A's loop when it joins, and the
+    // resumed link moves to the loop of the other member again.
+    bool loopEach = false;
 };
 
-class ResumeCut : public Resume, public ::testing::WithParamInterface<CutCase> {};
+class ResumeCut : public Resume, public ::testing::WithParamInterface<CutCase> {
+  protected:
+    void SetUp() override {
+        loopEach = GetParam().loopEach;
+        Resume::SetUp();
+    }
+};
 
 TEST_P(ResumeCut, AThreeSecondCutLosesDoublesAndReordersNothingAndNobodyNotices) {
     const CutCase c = GetParam();
@@ -151,16 +161,16 @@ TEST_P(ResumeCut, AThreeSecondCutLosesDoublesAndReordersNothingAndNobodyNotices)
     expectIntact(kSteps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ResumeCut,
-                         ::testing::Values(CutCase{"SilentOnAEarly", true, true, 1},
-                                           CutCase{"SilentOnAMid", true, true, 60},
-                                           CutCase{"SilentOnBLate", false, true, 130},
-                                           CutCase{"ClosedOnAEarly", true, false, 2},
-                                           CutCase{"ClosedOnBMid", false, false, 60},
-                                           CutCase{"ClosedOnBLate", false, false, 130}),
-                         [](const ::testing::TestParamInfo<CutCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Links, ResumeCut,
+    ::testing::Values(
+        CutCase{"SilentOnAEarly", true, true, 1}, CutCase{"SilentOnAMid", true, true, 60},
+        CutCase{"SilentOnBLate", false, true, 130}, CutCase{"ClosedOnAEarly", true, false, 2},
+        CutCase{"ClosedOnBMid", false, false, 60}, CutCase{"ClosedOnBLate", false, false, 130},
+        CutCase{"ClosedOnAMidOnLoopsOfTheirOwn", true, false, 60, true},
+        CutCase{"ClosedOnBMidOnLoopsOfTheirOwn", false, false, 60, true},
+        CutCase{"SilentOnBMidOnLoopsOfTheirOwn", false, true, 60, true}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Resume, AFlappingLinkCutEverySecondForEightSecondsKeepsTheMatchIntact) {
     int step = 0;
