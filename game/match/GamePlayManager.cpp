@@ -767,9 +767,10 @@ void GamePlayManager::OnGameTimeFinished() {
     if (isMultiplayer() && MatchSeams::room) {
         // Online the device whose player has the turn ends the match and publishes its counts,
         // so that a round in flight is counted alike on both tables.
+        // The other device's pick may still be on its way (its table saw the time run out a
+        // frame later): the round stays open for it, and the end with its counts follows.
         if (!isMyTurn) {
             waitingForEnd_ = true;
-            roundOpen_ = false;
             return;
         }
         roundOpen_ = false;

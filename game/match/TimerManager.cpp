@@ -156,8 +156,10 @@ void TimerManager::on_update() {
 void TimerManager::UpdateGameUI(double remaining) {
     float t = static_cast<float>(remaining);
     if (t <= 0) {
-        StopTimer();
-        StopGameTimer();
+        // Online each table reaches the shared end on its own: stopping the room's timers here
+        // would stop them on the other table before it got there, and its match would never end.
+        isStartTimer = false;
+        isGameStartTimer = false;
         OnGameTimeFinished.invoke();
         t = 0;
     }

@@ -157,6 +157,26 @@ TEST_F(OnlineStops, ARoundThatRunsOutIsDecidedByTheActiveDeviceAndTheGameTimeEnd
     EXPECT_EQ(endA["opponentPlayer"]["playerCardLeft"], endB["myPlayer"]["playerCardLeft"]);
 }
 
+// The game time runs out on the waiting device a moment before the active one, which picks in
+// that moment: the pick still counts on both tables, and the active device ends the match.
+TEST_F(OnlineStops, APickInTheLastMomentCountsWhereTheTimeRanOutFirst) {
+    Started s = Start({.gameTimer = "0.04", .roundTimer = "0.30", .mini = 5});
+    if (HasFailure())
+        return;
+    const json before = State(*s.a);
+    auto [active, other] = ByTurn(s, before);
+    // Only the waiting device runs frames until the game time is over.
+    Idle(*other, 4.5);
+    EXPECT_EQ(State(*other)["gameState"], "PLAY") << "it waits for the active device's end";
+    active->Must({{"cmd", "pick"}, {"index", 1}});
+    BothUntilState(*s.a, *s.b, "/gameState", "GAME_OVER");
+    const json endA = State(*s.a), endB = State(*s.b);
+    EXPECT_EQ(endA["myPlayer"]["playerCardLeft"], endB["opponentPlayer"]["playerCardLeft"]);
+    EXPECT_EQ(endA["opponentPlayer"]["playerCardLeft"], endB["myPlayer"]["playerCardLeft"]);
+    EXPECT_EQ(endA["result"]["end"], "time");
+    EXPECT_EQ(endB["result"]["end"], "time");
+}
+
 // B leaves by quitting, or by sending the app to the background (which disconnects it and takes
 // it home); A wins and reports it; B has its start and no win.
 void LeaveAndCheck(OnlineStops& t, Started& s, bool pause) {
