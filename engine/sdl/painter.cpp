@@ -181,6 +181,21 @@ SDL_Texture* Bitmap::sized(const SDL_Rect& src, int w, int h, SDL_Color bake) {
             }
         }
         it = sized_.emplace(key, s).first;
+        // An animation asks for a new size every frame, each drawn once: a bitmap keeps every
+        // size drawn in this frame and otherwise only its few most recent ones, so a moving card
+        // holds a handful of textures rather than a second's worth of them. (Without the source,
+        // the one texture made from it is the only copy and stays.)
+        while (source_ && sized_.size() > kSizesKept) {
+            auto oldest = sized_.end();
+            for (auto o = sized_.begin(); o != sized_.end(); ++o)
+                if (o != it && o->second.last_used != painter_.frame_ &&
+                    (oldest == sized_.end() || o->second.last_used < oldest->second.last_used))
+                    oldest = o;
+            if (oldest == sized_.end())
+                break;
+            SDL_DestroyTexture(oldest->second.texture);
+            sized_.erase(oldest);
+        }
     }
     it->second.last_used = painter_.frame_;
     return it->second.texture;

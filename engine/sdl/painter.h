@@ -64,6 +64,7 @@ class Bitmap {
     std::uint64_t serial_ = 0;
     SDL_Surface* source_ = nullptr;
     int w_ = 0, h_ = 0;
+    static constexpr std::size_t kSizesKept = 3;
     std::map<Key, Sized> sized_;
     mutable int opaque_runs_ = -1;  // unknown until asked
 };

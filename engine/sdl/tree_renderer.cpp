@@ -563,6 +563,14 @@ void TreeRenderer::draw_video(Object* o, const VideoPlayer& v, float alpha) {
     SDL_RenderCopyF(r_, t.texture, nullptr, &d);
 }
 
+std::size_t TreeRenderer::picture_bytes() const {
+    std::size_t n = 0;
+    for (const auto& [id, entry] : pictures_)
+        if (entry.bitmap)
+            n += entry.bitmap->bytes();
+    return n;
+}
+
 void TreeRenderer::evict() {
     // A picture nobody holds any more goes at once; one not drawn for ten seconds goes too (it is
     // made again from the picture when it shows).

@@ -47,6 +47,8 @@ class TreeRenderer : public Renderer {
     void draw_canvas(Engine& engine, SDL_Texture* canvas);
 
     TextCache& texts() { return *texts_; }
+    // Bytes the pictures' bitmaps hold: source pixels and their textures at every size kept.
+    std::size_t picture_bytes() const;
 
   private:
     struct PictureEntry {

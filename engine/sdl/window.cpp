@@ -5,6 +5,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <thread>
 
@@ -46,6 +50,13 @@ Vec2 to_canvas(SDL_Window* w, float x, float y) {
 
 Window::Window(Engine& engine, WindowOptions options)
     : engine_(engine), sdl_(std::make_unique<Sdl>()) {
+#if defined(__GLIBC__)
+    // A window makes and frees blocks of picture size all the time (textures stretched for an
+    // animation, video frames, decoded pictures). Above 128 KB each is mapped on its own, so a
+    // freed one goes back to the system at once; glibc would otherwise raise that bound to the
+    // largest block freed so far and keep the freed ones in its heap, some 20 MB here.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     // The software renderer's frame goes to the window as it is (X11 shared memory), not through

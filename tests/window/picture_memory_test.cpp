@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/picture_decode.h"
+#include "engine/sdl/tree_renderer.h"
 #include "engine/sdl/window.h"
 #include "engine/ui.h"
 #include "test_pictures.h"
@@ -137,6 +138,24 @@ TEST(PictureMemory, TheWindowFreesDecodedPixelsOnceDrawnAndDrawsThemAgainLater) 
         ASSERT_TRUE(png.ok());
         EXPECT_TRUE(windowtest::near(png.at(540, 960), 230, 120, 20)) << round;
     }
+}
+
+TEST(PictureMemory, APictureThatGrowsFrameByFrameKeepsAFewSizesNotOneAFrame) {
+    engine::Engine eng;
+    engine::sdl::Window win(eng, {"growing", 540, 960, false});
+    ASSERT_TRUE(win.ok());
+    Object* box = picture_box(
+        eng, engine::decode_picture(backendtest::make_png(64, 32, 9, 99, 199)), {0, 0}, {100, 50});
+    // As a card grows on its way to the middle of the table: a new size every frame.
+    for (int i = 0; i <= 60; ++i) {
+        box->set_size({100.0f + 5 * i, 50.0f + 2.5f * i});
+        ASSERT_TRUE(win.step(1.0 / 60));
+    }
+    // The window is half the canvas: the last size is 200 x 100 pixels, which the software
+    // renderer (the one these tests run on) keeps stretched beside the source.
+    const std::size_t last = 200 * 100 * 4;
+    EXPECT_LE(win.renderer().picture_bytes(), 4 * last);
+    EXPECT_GE(win.renderer().picture_bytes(), last);
 }
 
 TEST(PictureMemory, TheWindowAtItsOwnResolutionShowsWhatTheCanvasShows) {
