@@ -80,7 +80,7 @@ std::int32_t toI32(const msgpack::object& o, const char* what) {
     fail(std::string(what) + " is not an integer");
 }
 
-std::string toStr(const msgpack::object& o, const char* what, std::size_t maxBytes) {
+std::string_view checkedStr(const msgpack::object& o, const char* what, std::size_t maxBytes) {
     if (o.type != msgpack::type::STR)
         fail(std::string(what) + " is not a string");
     if (o.via.str.size > maxBytes)
@@ -90,7 +90,100 @@ std::string toStr(const msgpack::object& o, const char* what, std::size_t maxByt
     // sender is the one at fault.
     if (!isValidUtf8(s))
         fail(std::string(what) + " is not valid UTF-8");
-    return std::string(s);
+    return s;
+}
+
+std::string toStr(const msgpack::object& o, const char* what, std::size_t maxBytes) {
+    return std::string(checkedStr(o, what, maxBytes));
+}
+
+// Remote-call arguments: an array of at most maxRpcArgs values, each bool, a 32-bit int, a string
+// or an array of 32-bit ints.
+void checkArgs(const msgpack::object& o, const Limits& lim) {
+    if (o.type != msgpack::type::ARRAY)
+        fail("arguments are not an array");
+    if (o.via.array.size > lim.maxRpcArgs)
+        fail("more arguments than the limit");
+    for (std::uint32_t k = 0; k < o.via.array.size; ++k) {
+        const msgpack::object& v = o.via.array.ptr[k];
+        switch (v.type) {
+            case msgpack::type::BOOLEAN:
+                break;
+            case msgpack::type::POSITIVE_INTEGER:
+            case msgpack::type::NEGATIVE_INTEGER:
+                toI32(v, "argument");
+                break;
+            case msgpack::type::STR:
+                checkedStr(v, "argument", lim.maxStringBytes);
+                break;
+            case msgpack::type::ARRAY:
+                for (std::uint32_t j = 0; j < v.via.array.size; ++j)
+                    toI32(v.via.array.ptr[j], "array argument element");
+                break;
+            default:
+                fail("an argument is not bool, int, str or [int]");
+        }
+    }
+}
+
+// Where the MessagePack value that starts at `at` ends, in bytes already parsed whole.
+std::size_t valueEnd(std::string_view bytes, std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    auto be = [&](std::size_t from, int width) {
+        if (from + static_cast<std::size_t>(width) > n)
+            fail("a value runs past the message");
+        std::size_t v = 0;
+        for (int k = 0; k < width; ++k)
+            v = (v << 8) | p[from + static_cast<std::size_t>(k)];
+        return v;
+    };
+    std::size_t pending = 1;  // values still to pass, the elements of open containers included
+    while (pending > 0) {
+        if (at >= n)
+            fail("a value runs past the message");
+        const unsigned char c = p[at];
+        --pending;
+        if (c <= 0x7f || c >= 0xe0 || c == 0xc0 || c == 0xc2 || c == 0xc3) {
+            at += 1;
+        } else if (c <= 0x8f) {
+            pending += 2 * static_cast<std::size_t>(c & 0x0f);
+            at += 1;
+        } else if (c <= 0x9f) {
+            pending += c & 0x0f;
+            at += 1;
+        } else if (c <= 0xbf) {
+            at += 1 + static_cast<std::size_t>(c & 0x1f);
+        } else {
+            // The rest: a fixed size, or a length of 1, 2 or 4 bytes (ext adds a type byte).
+            // clang-format off
+            switch (c) {
+                case 0xc4: case 0xd9: at += 2 + be(at + 1, 1); break;  // bin8, str8
+                case 0xc5: case 0xda: at += 3 + be(at + 1, 2); break;
+                case 0xc6: case 0xdb: at += 5 + be(at + 1, 4); break;
+                case 0xc7: at += 3 + be(at + 1, 1); break;  // ext8, 16, 32
+                case 0xc8: at += 4 + be(at + 1, 2); break;
+                case 0xc9: at += 6 + be(at + 1, 4); break;
+                case 0xcc: case 0xd0: at += 2; break;  // 8-bit ints
+                case 0xcd: case 0xd1: case 0xd4: at += 3; break;
+                case 0xd5: at += 4; break;
+                case 0xca: case 0xce: case 0xd2: at += 5; break;
+                case 0xd6: at += 6; break;
+                case 0xcb: case 0xcf: case 0xd3: at += 9; break;
+                case 0xd7: at += 10; break;
+                case 0xd8: at += 18; break;
+                case 0xdc: pending += be(at + 1, 2); at += 3; break;  // array16, 32
+                case 0xdd: pending += be(at + 1, 4); at += 5; break;
+                case 0xde: pending += 2 * be(at + 1, 2); at += 3; break;  // map16, 32
+                case 0xdf: pending += 2 * be(at + 1, 4); at += 5; break;
+                default: fail("not a MessagePack value");
+            }
+            // clang-format on
+        }
+    }
+    if (at > n)
+        fail("a value runs past the message");
+    return at;
 }
 
 bool toBool(const msgpack::object& o, const char* what) {
@@ -247,6 +340,12 @@ Writer& Writer::args(const Args& value) {
     return *this;
 }
 
+Writer& Writer::encoded(std::string_view field) {
+    out_.append(field);
+    ++written_;
+    return *this;
+}
+
 Writer& Writer::options(const RoomOptions& value) {
     StringSink sink{&out_};
     Packer p(sink);
@@ -298,6 +397,7 @@ struct Reader::Impl {
     const msgpack::object* fields = nullptr;  // The array elements after op and seq.
     std::size_t count = 0;
     Limits limits;
+    std::string_view bytes;
 
     const msgpack::object& at(std::size_t i) const {
         if (i >= count)
@@ -309,6 +409,7 @@ struct Reader::Impl {
 Reader::Reader(std::string_view bytes, const Limits& limits)
     : impl_(std::make_unique<Impl>(bytes.size())) {
     impl_->limits = limits;
+    impl_->bytes = bytes;
     if (bytes.size() > limits.maxMessageBytes)
         fail("message larger than the limit");
     // A message of at most maxMessageBytes cannot hold more elements than bytes; the depth bound
@@ -419,11 +520,7 @@ Props Reader::props(std::size_t i) const {
 
 Args Reader::args(std::size_t i) const {
     const msgpack::object& o = impl_->at(i);
-    const Limits& lim = impl_->limits;
-    if (o.type != msgpack::type::ARRAY)
-        fail("arguments are not an array");
-    if (o.via.array.size > lim.maxRpcArgs)
-        fail("more arguments than the limit");
+    checkArgs(o, impl_->limits);
     Args out;
     out.reserve(o.via.array.size);
     for (std::uint32_t k = 0; k < o.via.array.size; ++k) {
@@ -432,12 +529,8 @@ Args Reader::args(std::size_t i) const {
             case msgpack::type::BOOLEAN:
                 out.emplace_back(v.via.boolean);
                 break;
-            case msgpack::type::POSITIVE_INTEGER:
-            case msgpack::type::NEGATIVE_INTEGER:
-                out.emplace_back(toI32(v, "argument"));
-                break;
             case msgpack::type::STR:
-                out.emplace_back(toStr(v, "argument", lim.maxStringBytes));
+                out.emplace_back(std::string(v.via.str.ptr, v.via.str.size));
                 break;
             case msgpack::type::ARRAY: {
                 std::vector<std::int32_t> ints;
@@ -447,11 +540,22 @@ Args Reader::args(std::size_t i) const {
                 out.emplace_back(std::move(ints));
                 break;
             }
-            default:
-                fail("an argument is not bool, int, str or [int]");
+            default:  // an integer, as checkArgs found
+                out.emplace_back(toI32(v, "argument"));
         }
     }
     return out;
+}
+
+std::string_view Reader::rawArgs(std::size_t i) const {
+    checkArgs(impl_->at(i), impl_->limits);
+    // The root array's header, then op, seq and the fields before this one.
+    const std::string_view bytes = impl_->bytes;
+    const auto head = static_cast<unsigned char>(bytes.at(0));
+    std::size_t at = head <= 0x9f ? 1 : head == 0xdc ? 3 : 5;
+    for (std::size_t k = 0; k < i + 2; ++k)
+        at = valueEnd(bytes, at);
+    return bytes.substr(at, valueEnd(bytes, at) - at);
 }
 
 RoomOptions Reader::options(std::size_t i) const {

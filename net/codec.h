@@ -38,6 +38,8 @@ class Writer {
     Writer& args(const Args& value);
     Writer& options(const RoomOptions& value);
     Writer& players(const std::vector<PlayerInfo>& value);
+    // One field as a Reader found it encoded (Reader::rawArgs), appended unchanged.
+    Writer& encoded(std::string_view field);
 
     // The encoded message; the writer is empty afterwards.
     std::string finish();
@@ -78,6 +80,9 @@ class Reader {
     bool boolean(std::size_t i) const;
     Props props(std::size_t i) const;
     Args args(std::size_t i) const;
+    // The arguments field checked as args() checks it, given as the bytes it arrived in, for a
+    // relay that forwards it unchanged. Valid while the bytes this Reader reads are.
+    std::string_view rawArgs(std::size_t i) const;
     RoomOptions options(std::size_t i) const;
     std::vector<PlayerInfo> players(std::size_t i) const;
 

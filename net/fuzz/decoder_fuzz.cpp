@@ -4,6 +4,7 @@
 // or a value that does not survive a second encoding is a finding.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,16 +59,30 @@ void readAll(std::string_view bytes, const net::Limits& limits) {
                 roundTrip([&] { return encode(p); },
                           [&](const net::Reader& back) { return encode(back.props(0)); });
             });
-            quietly([&] {
-                const net::Args a = r.args(i);
-                auto encode = [](const net::Args& v) {
-                    net::Writer w(net::Op::Rpc, 1, 1);
-                    w.args(v);
-                    return w.finish();
-                };
-                roundTrip([&] { return encode(a); },
-                          [&](const net::Reader& back) { return encode(back.args(0)); });
-            });
+            {
+                // The arguments decoded, and as the bytes a relay forwards: both or neither are
+                // accepted, and the forwarded bytes read as the same arguments.
+                std::optional<net::Args> a;
+                std::optional<std::string_view> raw;
+                quietly([&] { a = r.args(i); });
+                quietly([&] { raw = r.rawArgs(i); });
+                if (a.has_value() != raw.has_value())
+                    std::abort();
+                if (a) {
+                    auto encode = [](const net::Args& v) {
+                        net::Writer w(net::Op::Rpc, 1, 1);
+                        w.args(v);
+                        return w.finish();
+                    };
+                    roundTrip([&] { return encode(*a); },
+                              [&](const net::Reader& back) { return encode(back.args(0)); });
+                    net::Writer w(net::Op::RpcCall, 1, 1);
+                    w.encoded(*raw);
+                    const std::string forwarded = w.finish();
+                    if (net::Reader(forwarded, limits).args(0) != *a)
+                        std::abort();
+                }
+            }
         }
         quietly([&] { r.require(r.fieldCount() + 1); });
     } catch (const net::ProtocolViolation&) {

@@ -60,11 +60,13 @@ class RoomSession final : public realtime::SessionHandler {
                 std::string method = msg.str(0);
                 if (method.size() > service_->settings_.limits.maxMethodBytes)
                     throw net::ProtocolViolation("method name longer than the limit");
-                net::Args args = msg.args(1);
+                // Checked, then forwarded as the bytes it came in.
+                const std::string_view args = msg.rawArgs(1);
                 if (!room_)
                     return notInRoom();
-                auto out = makeOutgoing(
-                    Op::RpcCall, 3, [&](net::Writer& w) { w.i32(actor_).str(method).args(args); });
+                auto out = makeOutgoing(Op::RpcCall, 3, [&](net::Writer& w) {
+                    w.i32(actor_).str(method).encoded(args);
+                });
                 std::lock_guard lock(room_->mutex);
                 room_->broadcast(out, actor_);
                 return;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "harness.h"
+#include "raw_peer.h"
 #include "test_host.h"
 
 namespace tests {
@@ -222,6 +223,55 @@ TEST_F(Rooms, RemoteCallsArriveOnceAndInOrderUnderLoad) {
     ASSERT_TRUE(pumpUntil({&a->client, &b->client}, [&] { return b->rec.events.size() >= 3 + n; }));
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(b->rec.events[3 + i], "rpc 1 Step(" + std::to_string(i) + ")");
+}
+
+// Bytes written as a string literal, which may hold zeros.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+// The next message of the given op a raw peer receives (empty when none comes).
+std::string nextOf(RawPeer& peer, net::Op op) {
+    while (std::optional<std::string> m = peer.read())
+        if (net::Reader(*m, net::Limits{}).op() == static_cast<std::uint32_t>(op))
+            return *m;
+    return "";
+}
+
+TEST_F(Rooms, RemoteCallArgumentsReachTheOthersInTheBytesTheSenderWrote) {
+    // Two bare peers, so that the sender can write encodings no Writer makes and the receiver sees
+    // the bytes that come. Each message is [op, seq, ...fields]; HELLO was seq 1.
+    RawPeer a(host.port(), "/rooms"), b(host.port(), "/rooms");
+    ASSERT_EQ(a.hello(host.token("1")), "1");
+    ASSERT_EQ(b.hello(host.token("2")), "2");
+    for (RawPeer* p : {&a, &b}) {
+        p->sendBinary(bytes("\x92\x02\x02"));  // JOIN_LOBBY
+        ASSERT_NE(nextOf(*p, net::Op::LobbyJoined), "");
+    }
+    a.sendBinary(bytes("\x94\x03\x03\xa3Raw\x80"));  // CREATE_OR_JOIN "Raw" {}
+    ASSERT_NE(nextOf(a, net::Op::RoomJoined), "");
+    b.sendBinary(bytes("\x93\x04\x03\xa3Raw"));  // JOIN "Raw"
+    ASSERT_NE(nextOf(b, net::Op::RoomJoined), "");
+    ASSERT_NE(nextOf(a, net::Op::PlayerEntered), "");
+    // Five arguments, each in a wider form than it needs: 5 as uint64, -2 as int32, "hi" as
+    // str8, [256] as array32 of an int16, and the array itself as array16.
+    const std::string args = bytes(
+        "\xdc\x00\x05"
+        "\xcf\x00\x00\x00\x00\x00\x00\x00\x05"
+        "\xd2\xff\xff\xff\xfe"
+        "\xd9\x02hi"
+        "\xdd\x00\x00\x00\x01\xd1\x01\x00"
+        "\xc3");
+    a.sendBinary(bytes("\x94\x08\x04\xa4Move") + args);
+    const std::string call = nextOf(b, net::Op::RpcCall);
+    ASSERT_GE(call.size(), args.size());
+    EXPECT_EQ(call.substr(call.size() - args.size()), args);
+    net::Reader r(call, net::Limits{});
+    EXPECT_EQ(r.i32(0), 1);
+    EXPECT_EQ(r.str(1), "Move");
+    EXPECT_EQ(r.args(2),
+              (net::Args{5, -2, std::string("hi"), std::vector<std::int32_t>{256}, true}));
 }
 
 TEST_F(Rooms, SharedClockAgreesBetweenClientsWithinAFewMilliseconds) {
