@@ -19,6 +19,16 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
+// One handle per thread, kept between calls, so that its connection to the operator (and, over
+// https, its TLS session) is reused rather than opened again for every sign-in.
+struct ThreadHandle {
+    CURL* curl = curl_easy_init();
+    ~ThreadHandle() {
+        if (curl)
+            curl_easy_cleanup(curl);
+    }
+};
+
 }  // namespace
 
 OperatorClient::OperatorClient(std::string baseUrl, std::string caFile)
@@ -29,11 +39,13 @@ OperatorClient::OperatorClient(std::string baseUrl, std::string caFile)
 OperatorReply OperatorClient::employeeDetail(const std::string& employeeId) const {
     OperatorReply reply;
     const std::string url = baseUrl_ + "game/employee/detail/" + percentEncode(employeeId);
-    CURL* curl = curl_easy_init();
+    thread_local ThreadHandle handle;
+    CURL* curl = handle.curl;
     if (!curl) {
         reply.error = "curl_easy_init failed";
         return reply;
     }
+    curl_easy_reset(curl);  // the options go; the connection stays
     char errorText[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -52,7 +64,6 @@ OperatorReply OperatorClient::employeeDetail(const std::string& employeeId) cons
     } else {
         reply.error = errorText[0] ? errorText : curl_easy_strerror(rc);
     }
-    curl_easy_cleanup(curl);
     return reply;
 }
 
