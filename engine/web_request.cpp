@@ -189,13 +189,17 @@ void WebRequest::cancel() {
 
 // ---- WebClient ----
 
-// What the main thread and the network thread share. Every field but multi is guarded by mu.
+// What the main thread and the network thread share. Every field but multi and any_ended is
+// guarded by mu.
 struct WebClient::Shared {
     CURLM* multi = nullptr;
     std::mutex mu;
     std::vector<std::shared_ptr<WebTransfer>> to_add;
     std::vector<std::shared_ptr<WebTransfer>> to_remove;
     std::vector<std::shared_ptr<WebTransfer>> ended;
+    // Whether ended holds anything: the frame looks at it without the lock, so that a frame
+    // with nothing to collect never makes the network thread or a decoder wait for the lock.
+    std::atomic<bool> any_ended{false};
     bool stop = false;
     // Pictures waiting for a decoder. Decoding takes longer than a loopback download, so every
     // core but the frame's shares it (at most eight threads) and a batch of pictures is not
@@ -377,10 +381,13 @@ std::size_t WebClient::in_flight() const {
 }
 
 void WebClient::service() {
+    if (!shared_->any_ended.load(std::memory_order_acquire))
+        return;
     std::vector<std::shared_ptr<WebTransfer>> ended;
     {
         std::lock_guard lock(shared_->mu);
         ended.swap(shared_->ended);
+        shared_->any_ended.store(false, std::memory_order_relaxed);
     }
     // A completion may start new requests or cancel others, which changes transfers_; those
     // cancelled by an earlier completion of this same batch are skipped by their mark.
@@ -415,6 +422,7 @@ void WebClient::run_network(Shared& s) {
                 end_transfer(*t);
                 std::lock_guard lock(s.mu);
                 s.ended.push_back(t);
+                s.any_ended.store(true, std::memory_order_release);
                 continue;
             }
             s.active.emplace(t.get(), t);
@@ -449,6 +457,7 @@ void WebClient::run_network(Shared& s) {
                 s.decode_wanted.notify_one();
             } else {
                 s.ended.push_back(std::move(t));
+                s.any_ended.store(true, std::memory_order_release);
             }
         }
         // Sleeps until a socket is ready, curl's own time-out comes, or the main thread wakes
@@ -478,6 +487,7 @@ void WebClient::run_decoder(Shared& s) {
         }
         std::lock_guard lock(s.mu);
         s.ended.push_back(std::move(t));
+        s.any_ended.store(true, std::memory_order_release);
     }
 }
 
