@@ -165,6 +165,7 @@ TEST_F(OnlineStops, APickInTheLastMomentCountsWhereTheTimeRanOutFirst) {
         return;
     const json before = State(*s.a);
     auto [active, other] = ByTurn(s, before);
+    UntilState(*active, "/myPlayer/canPick", true, 10);
     // Only the waiting device runs frames until the game time is over.
     Idle(*other, 4.5);
     EXPECT_EQ(State(*other)["gameState"], "PLAY") << "it waits for the active device's end";
