@@ -201,6 +201,11 @@ struct WebClient::Shared {
     // with nothing to collect never makes the network thread or a decoder wait for the lock.
     std::atomic<bool> any_ended{false};
     bool stop = false;
+    // With mu held: the transfer is over and waits for the frame to collect it.
+    void end(std::shared_ptr<WebTransfer> t) {
+        ended.push_back(std::move(t));
+        any_ended.store(true, std::memory_order_release);
+    }
     // Pictures waiting for a decoder. Decoding takes longer than a loopback download, so every
     // core but the frame's shares it (at most eight threads) and a batch of pictures is not
     // decoded one after another.
@@ -421,8 +426,7 @@ void WebClient::run_network(Shared& s) {
                 snprintf(t->error_buffer, sizeof t->error_buffer, "%s", curl_multi_strerror(rc));
                 end_transfer(*t);
                 std::lock_guard lock(s.mu);
-                s.ended.push_back(t);
-                s.any_ended.store(true, std::memory_order_release);
+                s.end(t);
                 continue;
             }
             s.active.emplace(t.get(), t);
@@ -456,8 +460,7 @@ void WebClient::run_network(Shared& s) {
                 s.to_decode.push_back(std::move(t));
                 s.decode_wanted.notify_one();
             } else {
-                s.ended.push_back(std::move(t));
-                s.any_ended.store(true, std::memory_order_release);
+                s.end(std::move(t));
             }
         }
         // Sleeps until a socket is ready, curl's own time-out comes, or the main thread wakes
@@ -486,8 +489,7 @@ void WebClient::run_decoder(Shared& s) {
                 r.error = why;
         }
         std::lock_guard lock(s.mu);
-        s.ended.push_back(std::move(t));
-        s.any_ended.store(true, std::memory_order_release);
+        s.end(std::move(t));
     }
 }
 

@@ -288,9 +288,7 @@ void Painter::copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color
         fold(d);
         fold(c);
         fold_word(bake);
-        fold_word(occluded_);
-        if (occluded_)
-            fold(SDL_FRect{occluder_.x, occluder_.y, occluder_.w, occluder_.h});
+        fold_occluder();
         if (!close_mark(d))
             return;
     }
@@ -323,9 +321,7 @@ void Painter::fill(const SDL_FRect& d, SDL_Color c) {
         open_mark(2);
         fold(d);
         fold(c);
-        fold_word(occluded_);
-        if (occluded_)
-            fold(SDL_FRect{occluder_.x, occluder_.y, occluder_.w, occluder_.h});
+        fold_occluder();
         if (!close_mark(identity_ ? d : to_pixels(d)))
             return;
     }
@@ -707,6 +703,12 @@ void Painter::open_mark(std::uint64_t kind) {
     if (has_clip_)
         fold(SDL_FRect{static_cast<float>(clip_.x), static_cast<float>(clip_.y),
                        static_cast<float>(clip_.w), static_cast<float>(clip_.h)});
+}
+
+void Painter::fold_occluder() {
+    fold_word(occluded_);
+    if (occluded_)
+        fold(SDL_FRect{occluder_.x, occluder_.y, occluder_.w, occluder_.h});
 }
 
 void Painter::fold(float v) {

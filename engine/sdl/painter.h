@@ -158,6 +158,8 @@ class Painter {
     // A copy of a canvas rectangle that leaves out the occluder.
     void copy_visible(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color tint);
     void apply_clip();
+    // Folds in whether a later opaque panel leaves part of the command out, and which.
+    void fold_occluder();
 
     SDL_Renderer* r_;
     bool software_ = true;

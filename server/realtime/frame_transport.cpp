@@ -420,13 +420,18 @@ class FramedTransport final : public Transport,
         if (closeSent_)
             return;
         closeSent_ = true;
+        queueControl(kOpClose, closePayload(code));
+        write();
+    }
+
+    // A close frame's payload: the code, or nothing for none (0).
+    static std::string closePayload(std::uint16_t code) {
         std::string payload;
         if (code != 0) {
             payload.push_back(static_cast<char>(code >> 8));
             payload.push_back(static_cast<char>(code & 0xFF));
         }
-        queueControl(kOpClose, payload);
-        write();
+        return payload;
     }
 
     // ------------------------------------------------------------ writing
@@ -490,7 +495,7 @@ class FramedTransport final : public Transport,
                     // Everything is out: the close handshake follows, and the answer to it (or
                     // the session's grace period) ends the link.
                     closeSent_ = true;
-                    queueControl(kOpClose, std::string_view("\x03\xe8", 2));
+                    queueControl(kOpClose, closePayload(kCloseNormal));
                     continue;
                 }
                 return;
