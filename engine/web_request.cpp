@@ -27,6 +27,7 @@ struct WebTransfer {
     CURL* easy = nullptr;
     curl_slist* header_list = nullptr;
     std::string url;
+    std::string origin;  // scheme, host and port: the transfers that may share a connection
     std::string status_line;
     bool picture = false;
     bool finished = false;  // main thread only
@@ -102,6 +103,13 @@ const WebResponse& empty_response() {
 const std::string& empty_text() {
     static const std::string s;
     return s;
+}
+
+// "http://host:port" of "http://host:port/path?query".
+std::string origin_of(const std::string& url) {
+    const std::size_t scheme = url.find("://");
+    const std::size_t path = url.find_first_of("/?#", scheme == std::string::npos ? 0 : scheme + 3);
+    return url.substr(0, path);
 }
 
 }  // namespace
@@ -214,7 +222,21 @@ struct WebClient::Shared {
     std::vector<std::thread> decoders;
     // Network thread only (and the destructor after the thread has ended).
     std::unordered_map<WebTransfer*, std::shared_ptr<WebTransfer>> active;
+    // Transfers to one origin beyond kConnectionsPerOrigin wait here, in the order they were
+    // asked for, and go to curl as others to that origin end. curl's own limit is not used: with
+    // it, curl parks the extra transfers itself and now and then leaves one parked after a
+    // connection comes free, until the network thread's idle wake-up a second later.
+    struct Origin {
+        int running = 0;
+        std::deque<std::shared_ptr<WebTransfer>> waiting;
+    };
+    std::unordered_map<std::string, Origin> origins;
     std::thread thread;
+    // With the transfer's origin entry: hands it to curl, or ends it when curl refuses.
+    void launch(const std::shared_ptr<WebTransfer>& t, Origin& o);
+    // Network thread: a transfer that was with curl is over; the next one waiting for its origin
+    // goes in its place.
+    void release(WebTransfer& t);
 };
 
 WebClient::WebClient(Engine& engine, WebSettings settings)
@@ -226,9 +248,6 @@ WebClient::WebClient(Engine& engine, WebSettings settings)
     shared_->multi = curl_multi_init();
     if (!shared_->multi)
         throw std::runtime_error("curl_multi_init failed: the web client cannot start");
-    // Many pictures of one host come at once; a few connections carry them without opening one
-    // per picture.
-    curl_multi_setopt(shared_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, 8L);
     shared_->thread = std::thread([s = shared_.get()] { run_network(*s); });
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < std::clamp(cores - 1, 1u, 8u); ++i)
@@ -252,6 +271,7 @@ WebClient::~WebClient() {
     for (auto& [raw, t] : shared_->active)
         curl_multi_remove_handle(shared_->multi, t->easy);
     shared_->active.clear();
+    shared_->origins.clear();
     for (auto& t : transfers_) {
         t->client = nullptr;
         t->finished = true;
@@ -291,6 +311,7 @@ WebRequest WebClient::start(std::string method, std::string url, std::string bod
     auto t = std::make_shared<WebTransfer>();
     t->client = this;
     t->url = url;
+    t->origin = origin_of(t->url);
     t->picture = picture;
     t->done = std::move(done);
     t->started = std::chrono::steady_clock::now();
@@ -420,21 +441,18 @@ void WebClient::run_network(Shared& s) {
         for (auto& t : add) {
             if (t->cancelled)
                 continue;
-            CURLMcode rc = curl_multi_add_handle(s.multi, t->easy);
-            if (rc != CURLM_OK) {
-                t->curl_code = CURLE_FAILED_INIT;
-                snprintf(t->error_buffer, sizeof t->error_buffer, "%s", curl_multi_strerror(rc));
-                end_transfer(*t);
-                std::lock_guard lock(s.mu);
-                s.end(t);
-                continue;
-            }
-            s.active.emplace(t.get(), t);
+            Shared::Origin& o = s.origins[t->origin];
+            if (o.running < kConnectionsPerOrigin)
+                s.launch(t, o);
+            else
+                o.waiting.push_back(t);
         }
+        // A cancelled transfer still waiting is dropped when its turn comes.
         for (auto& t : remove) {
             if (auto it = s.active.find(t.get()); it != s.active.end()) {
                 curl_multi_remove_handle(s.multi, t->easy);
                 s.active.erase(it);
+                s.release(*t);
             }
         }
         int running = 0;
@@ -452,6 +470,7 @@ void WebClient::run_network(Shared& s) {
             s.active.erase(it);
             t->curl_code = static_cast<int>(msg->data.result);
             curl_multi_remove_handle(s.multi, t->easy);
+            s.release(*t);
             // A picture goes to the decoders, off the frame and off this thread; a cancelled one
             // is not decoded.
             const bool decode = !t->cancelled && end_transfer(*t);
@@ -467,6 +486,36 @@ void WebClient::run_network(Shared& s) {
         // it with new work.
         curl_multi_poll(s.multi, nullptr, 0, 1000, nullptr);
     }
+}
+
+void WebClient::Shared::launch(const std::shared_ptr<WebTransfer>& t, Origin& o) {
+    CURLMcode rc = curl_multi_add_handle(multi, t->easy);
+    if (rc != CURLM_OK) {
+        t->curl_code = CURLE_FAILED_INIT;
+        snprintf(t->error_buffer, sizeof t->error_buffer, "%s", curl_multi_strerror(rc));
+        end_transfer(*t);
+        std::lock_guard lock(mu);
+        end(t);
+        return;
+    }
+    ++o.running;
+    active.emplace(t.get(), t);
+}
+
+void WebClient::Shared::release(WebTransfer& t) {
+    auto it = origins.find(t.origin);
+    if (it == origins.end())
+        return;
+    Origin& o = it->second;
+    --o.running;
+    while (!o.waiting.empty() && o.running < kConnectionsPerOrigin) {
+        std::shared_ptr<WebTransfer> next = std::move(o.waiting.front());
+        o.waiting.pop_front();
+        if (!next->cancelled)
+            launch(next, o);
+    }
+    if (o.running == 0 && o.waiting.empty())
+        origins.erase(it);
 }
 
 void WebClient::run_decoder(Shared& s) {

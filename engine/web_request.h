@@ -177,6 +177,11 @@ class WebClient {
     // Internal: used by WebRequest to cancel its transfer.
     void cancel(WebTransfer& t);
 
+    // Transfers to one scheme, host and port that run at once (each on a connection of its own);
+    // the others wait their turn in the order they were asked for. Many pictures of one host come
+    // at once, and a few connections carry them without opening one per picture.
+    static constexpr int kConnectionsPerOrigin = 8;
+
   private:
     WebRequest start(std::string method, std::string url, std::string body, bool has_body,
                      bool picture, std::vector<std::pair<std::string, std::string>> fields,

@@ -2,6 +2,8 @@
 // time-outs, pictures, cancellation and connection reuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/picture_decode.h"
 #include "engine/web_request.h"
@@ -183,6 +185,33 @@ TEST_F(WebRequestTest, SequentialDownloadsReuseOneConnection) {
         wait(web.get_picture(server.base() + "/p.png"));
     EXPECT_EQ(server.received().size(), 3u);
     EXPECT_EQ(server.connections_accepted(), 1);
+}
+
+// More transfers to one host than may run at once: the rest wait their turn and go out as
+// connections come free, over no more connections than the limit, and none is left waiting once
+// its turn has come (curl's own queue now and then left some until the network thread's idle
+// wake-up, a second later).
+TEST_F(WebRequestTest, TransfersBeyondTheConnectionLimitWaitTheirTurn) {
+    FaultReply picture{200, make_png(32, 32), "image/png"};
+    picture.delay_seconds = 0.02;
+    server.route("/p.png", picture);
+    const int count = 5 * engine::WebClient::kConnectionsPerOrigin;
+    std::vector<engine::WebRequest> pictures;
+    for (int i = 0; i < count; ++i)
+        pictures.push_back(web.get_picture(server.base() + "/p.png?" + std::to_string(i)));
+    ASSERT_TRUE(pump_until(eng, [&] {
+        return std::all_of(pictures.begin(), pictures.end(),
+                           [](const auto& p) { return p.done(); });
+    }));
+    double slowest = 0;
+    for (const auto& p : pictures) {
+        EXPECT_EQ(p.response().outcome, WebOutcome::Success) << p.url();
+        slowest = std::max(slowest, p.response().seconds);
+    }
+    EXPECT_EQ(server.received().size(), static_cast<std::size_t>(count));
+    EXPECT_LE(server.connections_accepted(), engine::WebClient::kConnectionsPerOrigin);
+    // Five turns of 20 ms, however busy the machine, are far from a second.
+    EXPECT_LT(slowest, 0.9);
 }
 
 TEST_F(WebRequestTest, DroppingTheHandleCancelsTheTransferAndItsCompletion) {
