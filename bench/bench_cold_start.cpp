@@ -166,6 +166,13 @@ ClientRun RunClient(const std::string& api, const std::string& op, bool paced) {
             if (paced) {
                 next += frame;
                 std::this_thread::sleep_until(next);
+            } else {
+                // The loop gives its core away between frames, as a game's loop does when it
+                // presents one. A loop that never does keeps a core busy, and a thread woken on
+                // that core (the network thread when a reply comes in, a decoder) waits for the
+                // loop's time slice to run out: up to a few milliseconds on this kernel, which
+                // timed the scheduler, not the client.
+                std::this_thread::yield();
             }
         }
         run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -302,6 +309,8 @@ int main(int argc, char** argv) {
         for (const auto& r : warm.sent)
             pictureRequests += r.picture;
         const double u = Median(unpaced.seconds), pc = Median(paced.seconds);
+        const double uWorst = *std::max_element(unpaced.seconds.begin(), unpaced.seconds.end());
+        const double pWorst = *std::max_element(paced.seconds.begin(), paced.seconds.end());
         const double p = Median(curlPictures), s = Median(curlSignIn);
         const double target = 1.5 * p + s;
         std::printf("cold start, %d rounds (medians)\n", rounds);
@@ -310,6 +319,8 @@ int main(int argc, char** argv) {
             "| figure | unpaced ms | paced ms | ratio to curl pictures |\n|---|---|---|---|\n");
         std::printf("| client: hand-off to menu with every picture | %.1f | %.1f | %.2f / %.2f |\n",
                     u * 1e3, pc * 1e3, u / p, pc / p);
+        std::printf("| client: the same, slowest round | %.1f | %.1f | - |\n", uWorst * 1e3,
+                    pWorst * 1e3);
         std::printf("| client frames until then | %.0f | %.0f | - |\n", Median(unpaced.frames),
                     Median(paced.frames));
         auto step = [](const char* name, const std::vector<double>& a,
