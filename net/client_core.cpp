@@ -7,6 +7,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <algorithm>
+#include <random>
 
 #include "net/link.h"
 #include "net/reactor_impl.h"
@@ -226,7 +227,11 @@ void ClientCore::onFrame(std::uint64_t gen, std::string_view bytes, bool text) {
                 secret_ = msg.str(3);
             }
             phase_ = Phase::Live;
-            lastPing_ = t;
+            // The next ping comes at a random point of the interval, not a whole one after
+            // WELCOME: clients that connected together (after a server restart, or a load
+            // test's) would otherwise ping in step, and a server serving thousands of them would
+            // answer a burst of pings every second, delaying everything else in it.
+            lastPing_ = t - settings_.pingIntervalSeconds * pingPhase();
             // A first sample at once, so the shared clock is good from the first frames.
             sendRaw(Op::Ping, sessionId_.empty() ? 1 : 2, [&](Writer& w) {
                 w.f64(t);
@@ -315,6 +320,11 @@ void ClientCore::endSession(DisconnectCause cause) {
     forgetResume();
     resetSession();
     reportDisconnect(cause);
+}
+
+double ClientCore::pingPhase() {
+    thread_local std::minstd_rand draw(std::random_device{}());
+    return std::uniform_real_distribution<double>(0, 1)(draw);
 }
 
 void ClientCore::armTick() {

@@ -116,6 +116,8 @@ class ClientCore {
     void beginResume();
     void dropLink();
     void armTick();
+    // A random share of the ping interval, in [0, 1).
+    static double pingPhase();
     void tick();
     void sendRaw(Op op, std::size_t fieldCount, const std::function<void(Writer&)>& fill);
     void forgetResume();
