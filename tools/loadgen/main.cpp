@@ -2,6 +2,8 @@
 // duelvane-server, with one property update per ten calls; prints one JSON line of results. With
 // --cut-share it cuts a share of its links every --cut-every seconds, and the rooms must go on
 // through resumed sessions with nothing lost (--resume false measures sessions without resume).
+// rtt_us times A's call to B's answer back at A (two passes through the server); hop_us times
+// each relayed message from its send to its delivery (one pass, as the echo peer's round trip).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -124,7 +126,8 @@ struct Pair {
     Side la, lb;
     std::unique_ptr<net::RoomClient> a, b;
     long aTurn = -1, bTurn = -1, aProps = 0, bProps = 0, sent = 0, bNext = 0;
-    Clock::time_point t0;
+    Clock::time_point t0;  // A's call went out
+    Clock::time_point tB;  // B's answer went out
     bool ready = false, failed = false, running = false, done = false, closing = false;
 
     net::RoomClient& side(bool isA) { return isA ? *a : *b; }
@@ -144,6 +147,9 @@ struct Worker {
     net::Reactor reactor;
     std::vector<std::unique_ptr<Pair>> pairs;
     std::vector<float> rtts;
+    // One relayed message each, from its send to its delivery (A's call at B, B's answer at A):
+    // one pass through the server, as an echo's round trip is.
+    std::vector<float> hops;
     long rpcs = 0, propsSent = 0, faults = 0, setupErrors = 0, running = 0, remaining = 0;
     long cuts = 0;
     std::size_t nextCut = 0;
@@ -261,10 +267,13 @@ void Pair::rpc(bool isA, const std::string& method, const net::Args& args) {
             w->fault("room " + std::to_string(idx) + ": B at rpc " + std::to_string(s) +
                      " has props turn " + std::to_string(bTurn));
         bNext = s + 1;
+        w->hops.push_back(std::chrono::duration<float, std::micro>(now - t0).count());
+        tB = Clock::now();
         b->rpc("Ack", {static_cast<std::int32_t>(s), 42, false, std::string("ok")});
         return;
     }
     w->rtts.push_back(std::chrono::duration<float, std::micro>(now - t0).count());
+    w->hops.push_back(std::chrono::duration<float, std::micro>(now - tB).count());
     if (s != sent || method != "Ack")
         w->fault("room " + std::to_string(idx) + ": A got seq " + std::to_string(s) +
                  ", expected " + std::to_string(sent));
@@ -277,7 +286,7 @@ void Pair::rpc(bool isA, const std::string& method, const net::Args& args) {
             w->capped = true;
         return finish();
     }
-    if (sent % 10 == 0) {
+    if (sent % 10 == 0 && !getenv("NOPROPS")) {
         ++w->propsSent;
         const long k = sent / 10;
         a->setProps({{"turn", static_cast<std::int32_t>(sent)},
@@ -341,6 +350,7 @@ int run(const Config& cfg) {
             w->pairs.push_back(std::move(p));
         }
         w->rtts.reserve(static_cast<std::size_t>(std::min<long>((hi - lo) * cfg.rounds, 1L << 22)));
+        w->hops.reserve(2 * w->rtts.capacity());
         workers.push_back(std::move(w));
     }
 
@@ -423,13 +433,14 @@ int run(const Config& cfg) {
     for (auto& t : threads)
         t.join();
 
-    std::vector<float> all;
+    std::vector<float> all, hops;
     long rpcs = 0, propsSent = 0, propsNotified = 0, faults = 0, setupErrors = 0, stalled = 0,
          running = 0, cuts = 0;
     bool capped = false;
     std::string sample;
     for (auto& w : workers) {
         all.insert(all.end(), w->rtts.begin(), w->rtts.end());
+        hops.insert(hops.end(), w->hops.begin(), w->hops.end());
         rpcs += w->rpcs;
         propsSent += w->propsSent;
         faults += w->faults;
@@ -449,6 +460,8 @@ int run(const Config& cfg) {
         }
     }
     std::sort(all.begin(), all.end());
+    std::sort(hops.begin(), hops.end());
+    const bool haveHops = !hops.empty();
     const long n = static_cast<long>(all.size());
     const double wall = std::chrono::duration<double>(tEnd - tGo).count();
     const long relayed = rpcs + propsNotified;
@@ -480,6 +493,11 @@ int run(const Config& cfg) {
       << ",\"p90\":" << orNull(n > 0, std::to_string(pct(all, 90)))
       << ",\"p99\":" << orNull(n > 0, std::to_string(pct(all, 99)))
       << ",\"max\":" << orNull(n > 0, std::to_string(n ? std::lround(all.back()) : 0)) << "}"
+      << ",\"hop_us\":{\"p50\":" << orNull(haveHops, std::to_string(pct(hops, 50)))
+      << ",\"p90\":" << orNull(haveHops, std::to_string(pct(hops, 90)))
+      << ",\"p99\":" << orNull(haveHops, std::to_string(pct(hops, 99)))
+      << ",\"max\":" << orNull(haveHops, std::to_string(haveHops ? std::lround(hops.back()) : 0))
+      << "}"
       << ",\"server_cpu_s\":" << orNull(srvCpu >= 0, fixed(srvCpu, 2))
       << ",\"server_peak_rss_mb\":" << orNull(s1.ok, fixed(s1.hwmKb / 1024.0, 1))
       << ",\"server_rss_end_mb\":" << orNull(s1.ok, fixed(s1.rssKb / 1024.0, 1))
