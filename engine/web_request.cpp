@@ -1,6 +1,7 @@
-// The web client on curl multi, driven by a thread of its own: transfers start at once and move on
-// whenever the network allows, not at the frame's pace; pictures are decoded on that thread too.
-// Completions are handed to the main thread, which runs them in the frame's servicing step.
+// The web client on curl multi, driven by network threads of its own: transfers start at once and
+// move on whenever the network allows, not at the frame's pace; pictures are decoded by decoder
+// threads. Completions are handed to the main thread, which runs them in the frame's servicing
+// step.
 #include "engine/web_request.h"
 
 #include <algorithm>
@@ -27,7 +28,8 @@ struct WebTransfer {
     CURL* easy = nullptr;
     curl_slist* header_list = nullptr;
     std::string url;
-    std::string origin;  // scheme, host and port: the transfers that may share a connection
+    std::string origin;    // scheme, host and port: the transfers that may share a connection
+    std::size_t lane = 0;  // the network thread that moves it
     std::string status_line;
     bool picture = false;
     bool finished = false;  // main thread only
@@ -197,16 +199,45 @@ void WebRequest::cancel() {
 
 // ---- WebClient ----
 
-// What the main thread and the network thread share. Every field but multi and any_ended is
-// guarded by mu.
-struct WebClient::Shared {
+// One network thread with its curl multi handle and its own connections. A burst of
+// transfers (a menu's pictures) is spread over the lanes: curl's work on a loopback reply
+// took one thread's whole time, and on a machine with the cores a second and third thread
+// move the catalogue's pictures in well under the time of one.
+struct WebClient::Lane {
+    // Transfers to one origin beyond a lane's share of kConnectionsPerOrigin wait here, in the
+    // order they were asked for, and go to curl as others to that origin end. curl's own limit is
+    // not used: with it, curl parks the extra transfers itself and now and then leaves one parked
+    // after a connection comes free, until the network thread's idle wake-up a second later.
+    struct Origin {
+        int running = 0;
+        std::deque<std::shared_ptr<WebTransfer>> waiting;
+    };
+    Shared* shared = nullptr;
     CURLM* multi = nullptr;
-    std::mutex mu;
+    int per_origin = kConnectionsPerOrigin;
+    // Guarded by shared->mu.
     std::vector<std::shared_ptr<WebTransfer>> to_add;
     std::vector<std::shared_ptr<WebTransfer>> to_remove;
+    // Main thread only: transfers given to the lane and not yet collected or cancelled.
+    std::size_t load = 0;
+    // The lane's thread only (and the destructor after the thread has ended).
+    std::unordered_map<WebTransfer*, std::shared_ptr<WebTransfer>> active;
+    std::unordered_map<std::string, Origin> origins;
+    std::thread thread;
+    // With the transfer's origin entry: hands it to curl, or ends it when curl refuses.
+    void launch(const std::shared_ptr<WebTransfer>& t, Origin& o);
+    // A transfer that was with curl is over; the next one waiting for its origin goes in its
+    // place.
+    void release(WebTransfer& t);
+};
+
+// What the main thread, the network threads and the decoders share. Every field but the lanes'
+// multi handles and any_ended is guarded by mu.
+struct WebClient::Shared {
+    std::mutex mu;
     std::vector<std::shared_ptr<WebTransfer>> ended;
     // Whether ended holds anything: the frame looks at it without the lock, so that a frame
-    // with nothing to collect never makes the network thread or a decoder wait for the lock.
+    // with nothing to collect never makes a network thread or a decoder wait for the lock.
     std::atomic<bool> any_ended{false};
     bool stop = false;
     // With mu held: the transfer is over and waits for the frame to collect it.
@@ -221,23 +252,8 @@ struct WebClient::Shared {
     std::deque<std::shared_ptr<WebTransfer>> to_decode;
     std::condition_variable decode_wanted;
     std::vector<std::thread> decoders;
-    // Network thread only (and the destructor after the thread has ended).
-    std::unordered_map<WebTransfer*, std::shared_ptr<WebTransfer>> active;
-    // Transfers to one origin beyond kConnectionsPerOrigin wait here, in the order they were
-    // asked for, and go to curl as others to that origin end. curl's own limit is not used: with
-    // it, curl parks the extra transfers itself and now and then leaves one parked after a
-    // connection comes free, until the network thread's idle wake-up a second later.
-    struct Origin {
-        int running = 0;
-        std::deque<std::shared_ptr<WebTransfer>> waiting;
-    };
-    std::unordered_map<std::string, Origin> origins;
-    std::thread thread;
-    // With the transfer's origin entry: hands it to curl, or ends it when curl refuses.
-    void launch(const std::shared_ptr<WebTransfer>& t, Origin& o);
-    // Network thread: a transfer that was with curl is over; the next one waiting for its origin
-    // goes in its place.
-    void release(WebTransfer& t);
+
+    std::vector<std::unique_ptr<Lane>> lanes;
 };
 
 WebClient::WebClient(Engine& engine, WebSettings settings)
@@ -246,11 +262,23 @@ WebClient::WebClient(Engine& engine, WebSettings settings)
       shared_(std::make_unique<Shared>()),
       serial_(++g_serials) {
     ensure_curl_global();
-    shared_->multi = curl_multi_init();
-    if (!shared_->multi)
-        throw std::runtime_error("curl_multi_init failed: the web client cannot start");
-    shared_->thread = std::thread([s = shared_.get()] { run_network(*s); });
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Each lane keeps its share of the connections to one origin, so that all of them together
+    // keep to kConnectionsPerOrigin.
+    const unsigned wanted =
+        settings_.network_threads ? settings_.network_threads : std::min(cores / 4, 4u);
+    const unsigned lanes = std::clamp(wanted, 1u, static_cast<unsigned>(kConnectionsPerOrigin));
+    for (unsigned i = 0; i < lanes; ++i) {
+        auto lane = std::make_unique<Lane>();
+        lane->shared = shared_.get();
+        lane->per_origin = std::max(1, kConnectionsPerOrigin / static_cast<int>(lanes));
+        lane->multi = curl_multi_init();
+        if (!lane->multi)
+            throw std::runtime_error("curl_multi_init failed: the web client cannot start");
+        shared_->lanes.push_back(std::move(lane));
+    }
+    for (auto& lane : shared_->lanes)
+        lane->thread = std::thread([l = lane.get()] { run_network(*l); });
     for (unsigned i = 0; i < std::clamp(cores - 1, 1u, 16u); ++i)
         shared_->decoders.emplace_back([s = shared_.get()] { run_decoder(*s); });
     servicer_ = engine_.add_servicer([this] { service(); });
@@ -264,15 +292,19 @@ WebClient::~WebClient() {
         std::lock_guard lock(shared_->mu);
         shared_->stop = true;
     }
-    curl_multi_wakeup(shared_->multi);
+    for (auto& lane : shared_->lanes)
+        curl_multi_wakeup(lane->multi);
     shared_->decode_wanted.notify_all();
-    shared_->thread.join();
+    for (auto& lane : shared_->lanes)
+        lane->thread.join();
     for (std::thread& d : shared_->decoders)
         d.join();
-    for (auto& [raw, t] : shared_->active)
-        curl_multi_remove_handle(shared_->multi, t->easy);
-    shared_->active.clear();
-    shared_->origins.clear();
+    for (auto& lane : shared_->lanes) {
+        for (auto& [raw, t] : lane->active)
+            curl_multi_remove_handle(lane->multi, t->easy);
+        lane->active.clear();
+        lane->origins.clear();
+    }
     for (auto& t : transfers_) {
         t->client = nullptr;
         t->finished = true;
@@ -283,7 +315,8 @@ WebClient::~WebClient() {
         t->response.picture.reset();
     }
     transfers_.clear();
-    curl_multi_cleanup(shared_->multi);
+    for (auto& lane : shared_->lanes)
+        curl_multi_cleanup(lane->multi);
     if (g_current == this)
         g_current = previous_;
 }
@@ -373,12 +406,21 @@ WebRequest WebClient::start(std::string method, std::string url, std::string bod
     if (t->header_list)
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->header_list);
 
+    // The least loaded lane, the first on a tie: one request after another keeps to the first
+    // lane and its connection, and a burst is spread over all of them.
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < shared_->lanes.size(); ++i)
+        if (shared_->lanes[i]->load < shared_->lanes[pick]->load)
+            pick = i;
+    Lane& lane = *shared_->lanes[pick];
+    t->lane = pick;
+    ++lane.load;
     transfers_.push_back(t);
     {
         std::lock_guard lock(shared_->mu);
-        shared_->to_add.push_back(t);
+        lane.to_add.push_back(t);
     }
-    curl_multi_wakeup(shared_->multi);
+    curl_multi_wakeup(lane.multi);
     return WebRequest(std::move(t));
 }
 
@@ -396,11 +438,13 @@ void WebClient::cancel(WebTransfer& t) {
         return;
     std::shared_ptr<WebTransfer> keep = *it;
     transfers_.erase(it);
+    Lane& lane = *shared_->lanes[t.lane];
+    --lane.load;
     {
         std::lock_guard lock(shared_->mu);
-        shared_->to_remove.push_back(std::move(keep));
+        lane.to_remove.push_back(std::move(keep));
     }
-    curl_multi_wakeup(shared_->multi);
+    curl_multi_wakeup(lane.multi);
 }
 
 std::size_t WebClient::in_flight() const {
@@ -422,6 +466,7 @@ void WebClient::service() {
         if (t->cancelled)
             continue;
         std::erase_if(transfers_, [&](const auto& p) { return p == t; });
+        --shared_->lanes[t->lane]->load;
         t->client = nullptr;
         t->finished = true;
         if (WebCompletion done = std::move(t->done))
@@ -429,49 +474,50 @@ void WebClient::service() {
     }
 }
 
-void WebClient::run_network(Shared& s) {
+void WebClient::run_network(Lane& lane) {
+    Shared& s = *lane.shared;
     for (;;) {
         std::vector<std::shared_ptr<WebTransfer>> add, remove;
         {
             std::lock_guard lock(s.mu);
             if (s.stop)
                 return;
-            add.swap(s.to_add);
-            remove.swap(s.to_remove);
+            add.swap(lane.to_add);
+            remove.swap(lane.to_remove);
         }
         for (auto& t : add) {
             if (t->cancelled)
                 continue;
-            Shared::Origin& o = s.origins[t->origin];
-            if (o.running < kConnectionsPerOrigin)
-                s.launch(t, o);
+            Lane::Origin& o = lane.origins[t->origin];
+            if (o.running < lane.per_origin)
+                lane.launch(t, o);
             else
                 o.waiting.push_back(t);
         }
         // A cancelled transfer still waiting is dropped when its turn comes.
         for (auto& t : remove) {
-            if (auto it = s.active.find(t.get()); it != s.active.end()) {
-                curl_multi_remove_handle(s.multi, t->easy);
-                s.active.erase(it);
-                s.release(*t);
+            if (auto it = lane.active.find(t.get()); it != lane.active.end()) {
+                curl_multi_remove_handle(lane.multi, t->easy);
+                lane.active.erase(it);
+                lane.release(*t);
             }
         }
         int running = 0;
-        curl_multi_perform(s.multi, &running);
+        curl_multi_perform(lane.multi, &running);
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(s.multi, &queued)) {
+        while (CURLMsg* msg = curl_multi_info_read(lane.multi, &queued)) {
             if (msg->msg != CURLMSG_DONE)
                 continue;
             WebTransfer* raw = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
-            auto it = s.active.find(raw);
-            if (it == s.active.end())
+            auto it = lane.active.find(raw);
+            if (it == lane.active.end())
                 continue;
             std::shared_ptr<WebTransfer> t = std::move(it->second);
-            s.active.erase(it);
+            lane.active.erase(it);
             t->curl_code = static_cast<int>(msg->data.result);
-            curl_multi_remove_handle(s.multi, t->easy);
-            s.release(*t);
+            curl_multi_remove_handle(lane.multi, t->easy);
+            lane.release(*t);
             // A picture goes to the decoders, off the frame and off this thread; a cancelled one
             // is not decoded.
             const bool decode = !t->cancelled && end_transfer(*t);
@@ -485,31 +531,31 @@ void WebClient::run_network(Shared& s) {
         }
         // Sleeps until a socket is ready, curl's own time-out comes, or the main thread wakes
         // it with new work.
-        curl_multi_poll(s.multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(lane.multi, nullptr, 0, 1000, nullptr);
     }
 }
 
-void WebClient::Shared::launch(const std::shared_ptr<WebTransfer>& t, Origin& o) {
+void WebClient::Lane::launch(const std::shared_ptr<WebTransfer>& t, Origin& o) {
     CURLMcode rc = curl_multi_add_handle(multi, t->easy);
     if (rc != CURLM_OK) {
         t->curl_code = CURLE_FAILED_INIT;
         snprintf(t->error_buffer, sizeof t->error_buffer, "%s", curl_multi_strerror(rc));
         end_transfer(*t);
-        std::lock_guard lock(mu);
-        end(t);
+        std::lock_guard lock(shared->mu);
+        shared->end(t);
         return;
     }
     ++o.running;
     active.emplace(t.get(), t);
 }
 
-void WebClient::Shared::release(WebTransfer& t) {
+void WebClient::Lane::release(WebTransfer& t) {
     auto it = origins.find(t.origin);
     if (it == origins.end())
         return;
     Origin& o = it->second;
     --o.running;
-    while (!o.waiting.empty() && o.running < kConnectionsPerOrigin) {
+    while (!o.waiting.empty() && o.running < per_origin) {
         std::shared_ptr<WebTransfer> next = std::move(o.waiting.front());
         o.waiting.pop_front();
         if (!next->cancelled)

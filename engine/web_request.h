@@ -82,6 +82,9 @@ struct WebSettings {
     // client without bound. Pictures have their own, larger bound.
     std::size_t max_reply_bytes = 16u << 20;
     std::size_t max_picture_bytes = 32u << 20;
+    // Network threads, each with its own connections; 0 takes one for every four cores, at most
+    // four. Read when the client is made.
+    unsigned network_threads = 0;
 };
 
 // One header sent with a request. Header values are never logged nor kept in the journal.
@@ -187,7 +190,8 @@ class WebClient {
                      bool picture, std::vector<std::pair<std::string, std::string>> fields,
                      WebRequestOptions options, WebCompletion done);
     struct Shared;
-    static void run_network(Shared& s);
+    struct Lane;
+    static void run_network(Lane& lane);
     static void run_decoder(Shared& s);
     // Sets the outcome of a transfer that curl has finished; true for a picture still to decode.
     static bool end_transfer(WebTransfer& t);

@@ -187,31 +187,70 @@ TEST_F(WebRequestTest, SequentialDownloadsReuseOneConnection) {
     EXPECT_EQ(server.connections_accepted(), 1);
 }
 
-// More transfers to one host than may run at once: the rest wait their turn and go out as
-// connections come free, over no more connections than the limit, and none is left waiting once
-// its turn has come (curl's own queue now and then left some until the network thread's idle
-// wake-up, a second later).
-TEST_F(WebRequestTest, TransfersBeyondTheConnectionLimitWaitTheirTurn) {
-    FaultReply picture{200, make_png(32, 32), "image/png"};
-    picture.delay_seconds = 0.02;
-    server.route("/p.png", picture);
-    const int count = 5 * engine::WebClient::kConnectionsPerOrigin;
-    std::vector<engine::WebRequest> pictures;
-    for (int i = 0; i < count; ++i)
-        pictures.push_back(web.get_picture(server.base() + "/p.png?" + std::to_string(i)));
-    ASSERT_TRUE(pump_until(eng, [&] {
-        return std::all_of(pictures.begin(), pictures.end(),
-                           [](const auto& p) { return p.done(); });
-    }));
-    double slowest = 0;
-    for (const auto& p : pictures) {
-        EXPECT_EQ(p.response().outcome, WebOutcome::Success) << p.url();
-        slowest = std::max(slowest, p.response().seconds);
+// More transfers to one host than may run at once, on one network thread and on three: the rest
+// wait their turn and go out as connections come free, over no more connections than the limit
+// in all, and none is left waiting once its turn has come (curl's own queue now and then left
+// some until the network thread's idle wake-up, a second later). Those dropped in a burst end
+// without their completion and the others complete; one download after another keeps to one
+// connection.
+TEST(WebClientQueue, TransfersBeyondTheConnectionLimitWaitTheirTurnOnEveryNetworkThread) {
+    for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE("network threads " + std::to_string(threads));
+        engine::Engine eng;
+        engine::WebSettings settings;
+        settings.network_threads = threads;
+        engine::WebClient web(eng, settings);
+        FaultReply picture{200, make_png(32, 32), "image/png"};
+        picture.delay_seconds = 0.02;
+        const int count = 5 * engine::WebClient::kConnectionsPerOrigin;
+        auto burst = [&](FaultHttpServer& server, int& completions) {
+            std::vector<engine::WebRequest> pictures;
+            for (int i = 0; i < count; ++i)
+                pictures.push_back(
+                    web.get_picture(server.base() + "/p.png?" + std::to_string(i), {},
+                                    [&](const engine::WebResponse&) { ++completions; }));
+            return pictures;
+        };
+
+        FaultHttpServer server;
+        server.route("/p.png", picture);
+        int completions = 0;
+        auto pictures = burst(server, completions);
+        ASSERT_TRUE(pump_until(eng, [&] { return web.in_flight() == 0; }));
+        double slowest = 0;
+        for (const auto& p : pictures) {
+            EXPECT_EQ(p.response().outcome, WebOutcome::Success) << p.url();
+            slowest = std::max(slowest, p.response().seconds);
+        }
+        EXPECT_EQ(completions, count);
+        EXPECT_EQ(server.received().size(), static_cast<std::size_t>(count));
+        EXPECT_LE(server.connections_accepted(), engine::WebClient::kConnectionsPerOrigin);
+        // Five turns of 20 ms, however busy the machine, are far from a second.
+        EXPECT_LT(slowest, 0.9);
+
+        FaultHttpServer dropping;
+        dropping.route("/p.png", picture);
+        completions = 0;
+        pictures = burst(dropping, completions);
+        for (int i = 0; i < count; i += 5)
+            pictures[static_cast<std::size_t>(i)].cancel();
+        ASSERT_TRUE(pump_until(eng, [&] { return web.in_flight() == 0; }));
+        for (int i = 0; i < count; ++i) {
+            if (i % 5 != 0) {
+                EXPECT_EQ(pictures[static_cast<std::size_t>(i)].response().outcome,
+                          WebOutcome::Success);
+            }
+        }
+        EXPECT_EQ(completions, count - count / 5);
+
+        FaultHttpServer plain;
+        plain.route("/p.png", FaultReply{200, make_png(4, 4), "image/png"});
+        for (int i = 0; i < 3; ++i) {
+            auto r = web.get_picture(plain.base() + "/p.png");
+            ASSERT_TRUE(pump_until(eng, [&] { return r.done(); }));
+        }
+        EXPECT_EQ(plain.connections_accepted(), 1);
     }
-    EXPECT_EQ(server.received().size(), static_cast<std::size_t>(count));
-    EXPECT_LE(server.connections_accepted(), engine::WebClient::kConnectionsPerOrigin);
-    // Five turns of 20 ms, however busy the machine, are far from a second.
-    EXPECT_LT(slowest, 0.9);
 }
 
 TEST_F(WebRequestTest, DroppingTheHandleCancelsTheTransferAndItsCompletion) {
