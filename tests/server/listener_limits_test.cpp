@@ -77,6 +77,10 @@ TEST(ListenerLimits, AtTheCapTheLongestIdleGuestIsShedBeforeASignedInUser) {
     ASSERT_EQ(member.get("valid"), 200u);
     Client forged(listener.port());  // a token that does not verify counts for nothing
     ASSERT_EQ(forged.get("forged"), 200u);
+    // A connection falls idle when the server's write of its reply has completed, which may come
+    // after the client has read the reply: without a pause the next connection's reply, on the
+    // listener's other thread, could make that one idle first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Client guest(listener.port());
     ASSERT_EQ(guest.get(), 200u);
 
