@@ -59,6 +59,9 @@ class AllCardsManager : public ExtendedBehavior {
     // The gallery grid: exactly one face per card of allCards, in catalogue order, under
     // UIManager.allCardsParent, two faces a row of 533 units.
     void AllCardsTab();
+    // Makes the faces the next AllCardsTab will need ahead of it, hidden, while the pictures are
+    // still on their way and the frames have time; AllCardsTab then only shows them.
+    void PrepareFaces();
     // Raises OnCardsLoaded (a control may be bound to it).
     void DisplayAllCards();
 
@@ -68,6 +71,10 @@ class AllCardsManager : public ExtendedBehavior {
     // Minutes and seconds written as "M.SS": the digits after the point count seconds, so "1.5"
     // is 65 seconds. Text that is not of that form gives none.
     static std::optional<int> ConvertToSeconds(std::string_view text);
+
+  private:
+    // Faces PrepareFaces made, inactive under the grid, in the order AllCardsTab takes them.
+    std::vector<engine::ObjectRef> preparedFaces_;
 };
 
 }  // namespace game

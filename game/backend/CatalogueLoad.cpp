@@ -1,6 +1,7 @@
 // The catalogue load on the pipeline and the picture loader, and the gallery grid.
 #include "game/backend/CatalogueLoad.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -155,6 +156,9 @@ void OnAllCardReply(AllCardsManager& cards, const JsonValue& reply) {
                 FinishCatalogueLoad(*c);
         },
         [](int done, int total) { ShowPictureProgress(done, total); });
+    // The pictures are under way; the gallery's faces are made meanwhile, so that the end of the
+    // load only fills them.
+    cards.PrepareFaces();
 }
 
 void FinishCatalogueLoad(AllCardsManager& cards) {
@@ -194,23 +198,55 @@ std::string PictureProgressText() {
 
 // ---- the grid, a part of AllCardsManager ----
 
+void AllCardsManager::PrepareFaces() {
+    UIManager* ui = UIManager::ins;
+    engine::Object* content = ui ? ui->allCardsParent.get() : nullptr;
+    if (!content || !cardTemplate)
+        return;
+    std::erase_if(preparedFaces_,
+                  [content](const engine::ObjectRef& f) { return !f || f->parent() != content; });
+    while (preparedFaces_.size() < allCards.size()) {
+        engine::Object* face = engine().instantiate(cardTemplate, content);
+        if (!face)
+            return;
+        face->set_name("(prepared)");
+        face->set_active(false);
+        preparedFaces_.emplace_back(face);
+    }
+}
+
 void AllCardsManager::AllCardsTab() {
     UIManager* ui = UIManager::ins;
     engine::Object* content = ui ? ui->allCardsParent.get() : nullptr;
     if (!content)
         return;
+    // Faces made ahead are taken in order; those that went meanwhile are not.
+    std::vector<engine::Object*> prepared;
+    for (const engine::ObjectRef& f : preparedFaces_)
+        if (engine::Object* face = f.get(); face && face->parent() == content)
+            prepared.push_back(face);
+    preparedFaces_.clear();
     // Faces of an earlier build go; they are marked now and gone at the end of the frame, and
     // are renamed so that the new faces are the only ones a path finds.
     std::vector<engine::Object*> old_faces = content->children();
     for (engine::Object* old : old_faces) {
+        if (std::find(prepared.begin(), prepared.end(), old) != prepared.end())
+            continue;
         old->set_name("(removed)");
         old->set_active(false);
         old->destroy();
     }
     engine::Object* viewport = content->parent() ? content->parent()->parent() : nullptr;
     int i = 0;
+    std::size_t next = 0;
     for (const CardPtr& card : allCards) {
-        engine::Object* face = engine().instantiate(cardTemplate, content);
+        engine::Object* face = nullptr;
+        if (next < prepared.size()) {
+            face = prepared[next++];
+            face->set_active(true);
+        } else {
+            face = engine().instantiate(cardTemplate, content);
+        }
         face->set_name(card->CARD_NAME);
         face->rect().anchor_min = face->rect().anchor_max = {0, 1};
         face->rect().scale = kFaceScale;
@@ -220,6 +256,9 @@ void AllCardsManager::AllCardsTab() {
             ShowCardOnFace(*face, card, viewport);
         ++i;
     }
+    // Faces made for a longer list than the one in the end are not wanted.
+    for (; next < prepared.size(); ++next)
+        prepared[next]->destroy();
     const int n = static_cast<int>(allCards.size());
     content->rect().size_delta = {0, static_cast<float>((n + n % 2) / 2) * kRowHeight};
 }
