@@ -273,8 +273,11 @@ WebClient::WebClient(Engine& engine, WebSettings settings)
         lane->shared = shared_.get();
         lane->per_origin = std::max(1, kConnectionsPerOrigin / static_cast<int>(lanes));
         lane->multi = curl_multi_init();
-        if (!lane->multi)
+        if (!lane->multi) {
+            for (auto& made : shared_->lanes)
+                curl_multi_cleanup(made->multi);
             throw std::runtime_error("curl_multi_init failed: the web client cannot start");
+        }
         shared_->lanes.push_back(std::move(lane));
     }
     for (auto& lane : shared_->lanes)
