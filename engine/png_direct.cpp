@@ -4,6 +4,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <smmintrin.h>
 #endif
 
 #include <algorithm>
@@ -72,30 +73,35 @@ void average_rgba(unsigned char* row, const unsigned char* prev, std::size_t n) 
     }
 }
 
-__m128i abs16(__m128i x) {
-    return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
-}
-
-__m128i pick(__m128i mask, __m128i yes, __m128i no) {
-    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-void paeth_rgba(unsigned char* row, const unsigned char* prev, std::size_t n) {
-    const __m128i zero = _mm_setzero_si128();
+// The Paeth filter's dependence on the pixel to its left is the decoder's longest chain. What does
+// not wait for the left pixel is worked out beside it (the upper neighbour's distance, the three
+// possible results), so the chain is two distances, two comparisons and two blends: SSE4.1's
+// abs and blend make that three instructions shorter than SSE2 allows.
+__attribute__((target("sse4.1"))) void paeth_rgba(unsigned char* row, const unsigned char* prev,
+                                                  std::size_t n) {
     const __m128i low = _mm_set1_epi16(0xFF);
-    __m128i a = zero, c = zero;  // Left and upper left, in 16-bit lanes.
+    __m128i a = _mm_setzero_si128(), c = a;  // Left and upper left, in 16-bit lanes.
     for (std::size_t i = 0; i < n; i += 4) {
-        const __m128i b = _mm_unpacklo_epi8(load_pixel(prev + i), zero);
-        const __m128i x = _mm_unpacklo_epi8(load_pixel(row + i), zero);
-        const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
-        const __m128i pa = abs16(bc), pb = abs16(ac), pc = abs16(_mm_add_epi16(bc, ac));
-        const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-        const __m128i nearest =
-            pick(_mm_cmpeq_epi16(least, pa), a, pick(_mm_cmpeq_epi16(least, pb), b, c));
-        a = _mm_and_si128(_mm_add_epi16(x, nearest), low);
+        const __m128i b = _mm_cvtepu8_epi16(load_pixel(prev + i));
+        const __m128i x = _mm_cvtepu8_epi16(load_pixel(row + i));
+        const __m128i bc = _mm_sub_epi16(b, c);
+        const __m128i pa = _mm_abs_epi16(bc);
+        const __m128i rb = _mm_and_si128(_mm_add_epi16(x, b), low);
+        const __m128i rc = _mm_and_si128(_mm_add_epi16(x, c), low);
+        const __m128i ra = _mm_and_si128(_mm_add_epi16(x, a), low);
+        const __m128i ac = _mm_sub_epi16(a, c);
+        const __m128i pb = _mm_abs_epi16(ac), pc = _mm_abs_epi16(_mm_add_epi16(bc, ac));
+        // The left one unless another is nearer, then the upper one unless the corner is nearer.
+        const __m128i upper_or_corner = _mm_blendv_epi8(rb, rc, _mm_cmpgt_epi16(pb, pc));
+        a = _mm_blendv_epi8(ra, upper_or_corner, _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc)));
         store_pixel(row + i, _mm_packus_epi16(a, a));
         c = b;
     }
+}
+
+bool has_sse41() {
+    static const bool yes = __builtin_cpu_supports("sse4.1");
+    return yes;
 }
 #endif
 
@@ -111,6 +117,8 @@ bool unfilter(unsigned filter, unsigned char* row, const unsigned char* prev, st
             case 3:
                 return average_rgba(row, prev, n), true;
             case 4:
+                if (!has_sse41())
+                    break;
                 return paeth_rgba(row, prev, n), true;
             default:
                 break;

@@ -6,6 +6,9 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,26 @@ TEST(PngDecode, EveryKindGivesLibpngsPixels) {
             EXPECT_EQ(p->height, h);
             EXPECT_TRUE(p->rgba == want);
         }
+}
+
+// The pictures the game ships: photographs and artwork, where the adaptive filters pick every kind
+// and Paeth's ties come up far more often than in made samples.
+TEST(PngDecode, TheShippedPicturesGiveLibpngsPixels) {
+    int checked = 0;
+    for (const char* folder : {"cards", "logos"})
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 std::filesystem::path(DUELVANE_ASSETS_DIR) / folder)) {
+            if (entry.path().extension() != ".png")
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            engine::PictureRef p = engine::decode_picture(bytes);
+            ASSERT_TRUE(p);
+            EXPECT_TRUE(p->rgba == reference(bytes));
+            ++checked;
+        }
+    EXPECT_GT(checked, 30);
 }
 
 TEST(PngDecode, DamagedImageDataIsRefusedWithAReason) {
