@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include <curl/curl.h>
 
@@ -43,11 +44,15 @@ struct WebTransfer {
     char error_buffer[CURL_ERROR_SIZE] = {};
     std::chrono::steady_clock::time_point started;
 
-    ~WebTransfer() {
+    ~WebTransfer() { free_handle(); }
+    // Once curl is done with the transfer its handle goes, on the network thread, so that the
+    // frame that lets go of a batch of finished transfers does not free their handles (38 of
+    // them took 0.1 ms of a frame).
+    void free_handle() {
         if (easy)
-            curl_easy_cleanup(easy);
+            curl_easy_cleanup(std::exchange(easy, nullptr));
         if (header_list)
-            curl_slist_free_all(header_list);
+            curl_slist_free_all(std::exchange(header_list, nullptr));
     }
 };
 
@@ -240,6 +245,17 @@ struct WebClient::Shared {
     // with nothing to collect never makes a network thread or a decoder wait for the lock.
     std::atomic<bool> any_ended{false};
     bool stop = false;
+    // Puts a transfer on one of the lane's lists; true when the lane must be woken for it. The
+    // lane takes both lists at the top of its loop, and a wake-up owed for the first transfer
+    // of a burst covers those added before it gets there, so a burst of 38 pictures costs a
+    // wake-up or two rather than 38.
+    bool hand_over(Lane& lane, std::vector<std::shared_ptr<WebTransfer>>& list,
+                   std::shared_ptr<WebTransfer> t) {
+        std::lock_guard lock(mu);
+        const bool idle = lane.to_add.empty() && lane.to_remove.empty();
+        list.push_back(std::move(t));
+        return idle;
+    }
     // With mu held: the transfer is over and waits for the frame to collect it.
     void end(std::shared_ptr<WebTransfer> t) {
         ended.push_back(std::move(t));
@@ -419,11 +435,8 @@ WebRequest WebClient::start(std::string method, std::string url, std::string bod
     t->lane = pick;
     ++lane.load;
     transfers_.push_back(t);
-    {
-        std::lock_guard lock(shared_->mu);
-        lane.to_add.push_back(t);
-    }
-    curl_multi_wakeup(lane.multi);
+    if (shared_->hand_over(lane, lane.to_add, t))
+        curl_multi_wakeup(lane.multi);
     return WebRequest(std::move(t));
 }
 
@@ -443,11 +456,8 @@ void WebClient::cancel(WebTransfer& t) {
     transfers_.erase(it);
     Lane& lane = *shared_->lanes[t.lane];
     --lane.load;
-    {
-        std::lock_guard lock(shared_->mu);
-        lane.to_remove.push_back(std::move(keep));
-    }
-    curl_multi_wakeup(lane.multi);
+    if (shared_->hand_over(lane, lane.to_remove, std::move(keep)))
+        curl_multi_wakeup(lane.multi);
 }
 
 std::size_t WebClient::in_flight() const {
@@ -504,6 +514,7 @@ void WebClient::run_network(Lane& lane) {
                 lane.active.erase(it);
                 lane.release(*t);
             }
+            t->free_handle();
         }
         int running = 0;
         curl_multi_perform(lane.multi, &running);
@@ -524,6 +535,7 @@ void WebClient::run_network(Lane& lane) {
             // A picture goes to the decoders, off the frame and off this thread; a cancelled one
             // is not decoded.
             const bool decode = !t->cancelled && end_transfer(*t);
+            t->free_handle();
             std::lock_guard lock(s.mu);
             if (decode) {
                 s.to_decode.push_back(std::move(t));
