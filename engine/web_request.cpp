@@ -40,6 +40,7 @@ struct WebTransfer {
     bool too_large = false;
     int curl_code = CURLE_OK;
     WebCompletion done;
+    WebPrepare prepare;
     WebResponse response;
     char error_buffer[CURL_ERROR_SIZE] = {};
     std::chrono::steady_clock::time_point started;
@@ -261,10 +262,11 @@ struct WebClient::Shared {
         ended.push_back(std::move(t));
         any_ended.store(true, std::memory_order_release);
     }
-    // Pictures waiting for a decoder. Decoding takes longer than a loopback download, so every
-    // core but the frame's shares it (at most sixteen threads) and a batch of pictures is not
-    // decoded one after another. A phone has eight cores or fewer; on a bigger machine the
-    // catalogue's 38 pictures came in 0.4-0.8 ms sooner with fourteen decoders than with eight.
+    // Pictures (and long replies to prepare) waiting for a decoder. Decoding takes longer than a
+    // loopback download, so every core but the frame's shares it (at most sixteen threads) and a
+    // batch of pictures is not decoded one after another. A phone has eight cores or fewer; on a
+    // bigger machine the catalogue's 38 pictures came in 0.4-0.8 ms sooner with fourteen decoders
+    // than with eight.
     std::deque<std::shared_ptr<WebTransfer>> to_decode;
     std::condition_variable decode_wanted;
     std::vector<std::thread> decoders;
@@ -367,6 +369,7 @@ WebRequest WebClient::start(std::string method, std::string url, std::string bod
     t->origin = origin_of(t->url);
     t->picture = picture;
     t->done = std::move(done);
+    t->prepare = std::move(options.prepare);
     t->started = std::chrono::steady_clock::now();
     t->max_body = options.max_body_bytes
                       ? options.max_body_bytes
@@ -532,8 +535,8 @@ void WebClient::run_network(Lane& lane) {
             t->curl_code = static_cast<int>(msg->data.result);
             curl_multi_remove_handle(lane.multi, t->easy);
             lane.release(*t);
-            // A picture goes to the decoders, off the frame and off this thread; a cancelled one
-            // is not decoded.
+            // A picture, or a long reply to prepare, goes to the decoders, off the frame and off
+            // this thread; a cancelled one is not decoded.
             const bool decode = !t->cancelled && end_transfer(*t);
             t->free_handle();
             std::lock_guard lock(s.mu);
@@ -591,13 +594,21 @@ void WebClient::run_decoder(Shared& s) {
             t = std::move(s.to_decode.front());
             s.to_decode.pop_front();
         }
-        if (!t->cancelled) {
+        if (t->cancelled) {
+        } else if (t->picture) {
             WebResponse& r = t->response;
             std::string why;
             r.picture = decode_picture(r.body, &why);
             r.outcome = r.picture ? WebOutcome::Success : WebOutcome::DataProcessingError;
             if (!r.picture)
                 r.error = why;
+        } else {
+            // A prepare that fails leaves the reply as it came, for the completion to read.
+            try {
+                t->response.prepared = t->prepare(t->response.body);
+            } catch (const std::exception& e) {
+                log_error("preparing the reply of " + t->url + " failed: " + e.what());
+            }
         }
         std::lock_guard lock(s.mu);
         s.end(std::move(t));
@@ -627,7 +638,8 @@ bool WebClient::end_transfer(WebTransfer& t) {
     } else {
         r.outcome = WebOutcome::Success;
     }
-    return false;
+    return t.prepare && r.body.size() >= kPrepareOffFrameBytes &&
+           (r.outcome == WebOutcome::Success || r.outcome == WebOutcome::ProtocolError);
 }
 
 }  // namespace engine

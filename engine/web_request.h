@@ -57,7 +57,10 @@ struct WebResponse {
     std::string body;       // the reply body as received
     std::size_t bytes = 0;  // bytes of body received
     PictureRef picture;     // picture downloads only: the decoded picture, none on failure
-    double seconds = 0;     // real time from start to end of the transfer
+    // What the request's prepare gave for a long reply (see WebRequestOptions::prepare); none
+    // for a short one, or when prepare gave none or failed.
+    std::shared_ptr<const void> prepared;
+    double seconds = 0;  // real time from start to end of the transfer
     // The header lines of the final reply (not of an interim 100 Continue), names as sent; at
     // most kMaxHeaders of them are kept.
     std::vector<std::pair<std::string, std::string>> headers;
@@ -90,11 +93,19 @@ struct WebSettings {
 // One header sent with a request. Header values are never logged nor kept in the journal.
 using WebHeader = std::pair<std::string, std::string>;
 
+// Work on a reply's body (parsing it, say) that is done off the frame, on one of the threads
+// that decode pictures, before the completion runs. It must be safe to run on any thread.
+using WebPrepare = std::function<std::shared_ptr<const void>(std::string_view body)>;
+
 struct WebRequestOptions {
     std::string label;  // what the journal calls the request ("GetAllCard", "SetOnline" ...)
     std::vector<WebHeader> headers;
     // The bound on this reply's body; 0 takes the client's setting for its kind of transfer.
     std::size_t max_body_bytes = 0;
+    // Run on a reply of at least WebClient::kPrepareOffFrameBytes (a success or an HTTP error);
+    // what it gives is the response's prepared. A shorter reply is read faster on the frame than
+    // handed to another thread and back.
+    WebPrepare prepare;
 };
 
 // What the journal keeps of a request that was sent: never a header's value.
@@ -184,6 +195,8 @@ class WebClient {
     // the others wait their turn in the order they were asked for. Many pictures of one host come
     // at once, and a few connections carry them without opening one per picture.
     static constexpr int kConnectionsPerOrigin = 8;
+    // Replies from this long on are prepared off the frame when their request asks for it.
+    static constexpr std::size_t kPrepareOffFrameBytes = 4096;
 
   private:
     WebRequest start(std::string method, std::string url, std::string body, bool has_body,
@@ -193,7 +206,8 @@ class WebClient {
     struct Lane;
     static void run_network(Lane& lane);
     static void run_decoder(Shared& s);
-    // Sets the outcome of a transfer that curl has finished; true for a picture still to decode.
+    // Sets the outcome of a transfer that curl has finished; true for a picture still to decode
+    // or a reply still to prepare.
     static bool end_transfer(WebTransfer& t);
 
     Engine& engine_;

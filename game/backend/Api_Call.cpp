@@ -2,7 +2,6 @@
 #include "game/backend/Api_Call.h"
 
 #include <chrono>
-#include <future>
 
 #include "engine/log.h"
 #include "game/backend/AuthSession.h"
@@ -10,7 +9,7 @@
 namespace game {
 
 JsonValue ParseReply(const engine::WebResponse& response) {
-    return ParseReply(response, JsonValue::Parse(response.body));
+    return ParseReply(response, ReplyBody(response));
 }
 
 JsonValue ParseReply(const engine::WebResponse& response, std::optional<JsonValue> body) {
@@ -36,6 +35,26 @@ std::string LoggableReply(const JsonValue& reply) {
     return copy.ToString();
 }
 
+namespace {
+
+// A long reply is parsed on one of the web client's worker threads, so that no frame spends a
+// millisecond on a card list or a leaderboard; a body that is not JSON gives an empty optional.
+std::shared_ptr<const void> ParseOffFrame(std::string_view body) {
+    return std::make_shared<const std::optional<JsonValue>>(JsonValue::Parse(body));
+}
+
+}  // namespace
+
+engine::WebRequestOptions Api_Call::RequestOptions() {
+    return {std::string(ToString(callParams.type)), headers(), 0, ParseOffFrame};
+}
+
+std::optional<JsonValue> ReplyBody(const engine::WebResponse& response) {
+    if (const auto* parsed = static_cast<const std::optional<JsonValue>*>(response.prepared.get()))
+        return *parsed;
+    return JsonValue::Parse(response.body);
+}
+
 const std::vector<engine::WebHeader>& Api_Call::headers() {
     if (!_headers)
         _headers = CarriesToken() ? AuthSession::ins().Headers() : std::vector<engine::WebHeader>{};
@@ -49,8 +68,7 @@ void Api_Call::PostForm(std::string address, const std::optional<engine::WebForm
         engine::log_error("No web client: " + url + " was not sent");
         return;
     }
-    www = web->post_form(url, form ? *form : engine::WebForm{},
-                         {std::string(ToString(callParams.type)), headers()}, transferEnded_);
+    www = web->post_form(url, form ? *form : engine::WebForm{}, RequestOptions(), transferEnded_);
 }
 
 void Api_Call::Get(std::string address) {
@@ -60,7 +78,7 @@ void Api_Call::Get(std::string address) {
         engine::log_error("No web client: " + url + " was not sent");
         return;
     }
-    www = web->get(url, {std::string(ToString(callParams.type)), headers()}, transferEnded_);
+    www = web->get(url, RequestOptions(), transferEnded_);
 }
 
 engine::Routine Api_Call::Initialize(std::optional<engine::WebForm> form, Completion completion) {
@@ -83,25 +101,7 @@ engine::Routine Api_Call::Initialize(std::optional<engine::WebForm> form, Comple
     }
     const engine::WebResponse& response = www ? www.response() : failed;
     httpStatus = response.status;
-    std::optional<JsonValue> body;
-    if (response.body.size() >= kParseOffFrameBytes) {
-        // A long reply (a card list of many thousand cards) is parsed on a worker thread while
-        // frames go on. The worker owns its copy of the text, so that it never reads freed memory
-        // when this request is dropped mid-parse; the future then waits for it in its destructor.
-        auto parsing = std::make_shared<std::future<std::optional<JsonValue>>>(std::async(
-            std::launch::async, [text = response.body] { return JsonValue::Parse(text); }));
-        // The awaiter is a named local, not a temporary of the co_await: GCC 12 destroys the
-        // temporaries of a co_await operand twice, and a second destruction of a closure holding
-        // the shared future releases it once too often, which frees it under this routine and
-        // corrupts the heap.
-        engine::WaitUntil parsed([parsing] {
-            return parsing->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        });
-        co_await parsed;
-        body = parsing->get();
-    } else {
-        body = JsonValue::Parse(response.body);
-    }
+    std::optional<JsonValue> body = ReplyBody(response);
     status_text = ParseReply(response, std::move(body));
     ResponseCallback();
     Die();

@@ -102,6 +102,9 @@ class Api_Call {
     // Takes the prefetched transfer into www when it fits this request.
     bool AdoptPrefetch(const std::optional<engine::WebForm>& form);
 
+    // The label, the headers and the parsing of a long reply off the frame.
+    engine::WebRequestOptions RequestOptions();
+
     std::optional<std::vector<engine::WebHeader>> _headers;
     engine::WebCompletion transferEnded_;  // a prefetch's look at its reply
     bool removed_ = false;
@@ -113,9 +116,9 @@ class Api_Call {
 JsonValue ParseReply(const engine::WebResponse& response);
 // The same with the body parsed already (none when it is not JSON).
 JsonValue ParseReply(const engine::WebResponse& response, std::optional<JsonValue> body);
-
-// Reply bodies at least this long are parsed off the frame.
-inline constexpr std::size_t kParseOffFrameBytes = 512 * 1024;
+// A reply's body as JSON (none when it is not JSON): as the web client's worker parsed it for a
+// long reply of the pipeline, otherwise parsed here.
+std::optional<JsonValue> ReplyBody(const engine::WebResponse& response);
 
 // The reply as it may be logged: a "token" value is replaced by AuthSession::kRedacted.
 std::string LoggableReply(const JsonValue& reply);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -80,6 +81,9 @@ void InstallCatalogueBackend() {
 
 namespace {
 
+// A card list at least this long is not read for its pictures when it arrives.
+constexpr std::size_t kPrefetchListBytes = 512 * 1024;
+
 // The picture downloads started from a prefetched card list, held until a load has taken them.
 std::shared_ptr<void>& PrefetchedPictures() {
     static std::shared_ptr<void> held;
@@ -100,11 +104,15 @@ void PrefetchCardList() {
     PrefetchedPictures().reset();
     Api_Call::Prefetch(ApiRequestType::GetAllCard, [](const engine::WebResponse& r) {
         // The pictures of the cards not yet held start downloading as soon as the list is in,
-        // while the menu is still being built; its picture batches then find them under way. A
-        // long list is left to the load, which reads it off the frame.
-        if (r.outcome != engine::WebOutcome::Success || r.body.size() >= kParseOffFrameBytes)
+        // while the menu is still being built; its picture batches then find them under way.
+        // The list was parsed off the frame; a very long one is left to the load, rather than
+        // read on the frame twice.
+        if (r.outcome != engine::WebOutcome::Success || r.body.size() >= kPrefetchListBytes)
             return;
-        AllCardData list = ReadAllCardData(r.body);
+        const std::optional<JsonValue> reply = ReplyBody(r);
+        if (!reply)
+            return;
+        AllCardData list = ReadAllCardData(*reply);
         if (!list.success)
             return;
         std::unordered_set<std::int32_t> held;

@@ -146,6 +146,7 @@ TEST_F(PipelineTest, RepliesCarryTheTransferErrorUnderErrorWhateverTheBody) {
         FaultReply reply;
         std::string expected;
     };
+    const std::string pad(engine::WebClient::kPrepareOffFrameBytes, 'p');
     const Case cases[] = {
         {"success",
          {200, R"({"success":true,"data":{"n":1}})"},
@@ -159,6 +160,15 @@ TEST_F(PipelineTest, RepliesCarryTheTransferErrorUnderErrorWhateverTheBody) {
         {"empty body", {404, ""}, R"({"error":"HTTP/1.1 404 Not Found"})"},
         {"body that is not JSON", {200, "<html>oops</html>"}, R"({"error":null})"},
         {"body that is a JSON array", {200, "[1,2]"}, R"({"error":null})"},
+        // Long replies are parsed off the frame; they read the same.
+        {"long success",
+         {200, R"({"success":true,"pad":")" + pad + R"("})"},
+         R"({"success":true,"pad":")" + pad + R"(","error":null})"},
+        {"long error status with body",
+         {500, R"({"success":false,"pad":")" + pad + R"("})"},
+         R"({"success":false,"pad":")" + pad +
+             R"(","error":"HTTP/1.1 500 Internal Server Error"})"},
+        {"long body that is not JSON", {200, "<html>" + pad + "</html>"}, R"({"error":null})"},
     };
     for (const Case& c : cases) {
         server.route("/v1/api/leaderboard", c.reply);

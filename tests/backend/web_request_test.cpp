@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/picture_decode.h"
@@ -106,6 +110,50 @@ TEST_F(WebRequestTest, HttpErrorStatusIsAFinishedTransferWithItsBody) {
         EXPECT_EQ(r.response().status, c.status);
         EXPECT_EQ(r.response().error, c.error);
         EXPECT_EQ(r.response().body, c.body);
+    }
+}
+
+TEST_F(WebRequestTest, ALongReplyIsPreparedOffTheFrameAndAShortOneIsLeftToTheCompletion) {
+    const std::string long_body(engine::WebClient::kPrepareOffFrameBytes, 'x');
+    const std::thread::id frame = std::this_thread::get_id();
+    struct Case {
+        const char* name;
+        FaultReply reply;
+        bool throws;
+        bool prepared;
+    };
+    FaultReply dropped;
+    dropped.drop_connection = true;
+    for (const Case& c : {Case{"long", {200, long_body}, false, true},
+                          Case{"long error", {500, long_body}, false, true},
+                          Case{"short", {200, long_body.substr(1)}, false, false},
+                          Case{"no reply", dropped, false, false},
+                          Case{"prepare fails", {200, long_body}, true, false}}) {
+        SCOPED_TRACE(c.name);
+        server.route("/p", c.reply);
+        std::atomic<int> runs{0};
+        std::atomic<bool> on_frame{false};
+        engine::WebRequestOptions options;
+        options.prepare = [&](std::string_view body) -> std::shared_ptr<const void> {
+            ++runs;
+            on_frame = std::this_thread::get_id() == frame;
+            if (c.throws)
+                throw std::runtime_error("unreadable");
+            return std::make_shared<const std::size_t>(body.size());
+        };
+        auto r = wait(web.get(server.base() + "/p", options));
+        EXPECT_EQ(runs, c.prepared || c.throws ? 1 : 0);
+        EXPECT_FALSE(on_frame);
+        const auto* size = static_cast<const std::size_t*>(r.response().prepared.get());
+        ASSERT_EQ(size != nullptr, c.prepared);
+        if (size) {
+            EXPECT_EQ(*size, long_body.size());
+        }
+        // The reply itself is as it came, prepared or not.
+        EXPECT_EQ(r.response().body, c.reply.body);
+        EXPECT_EQ(r.response().outcome, c.reply.drop_connection ? WebOutcome::ConnectionError
+                                        : c.reply.status >= 400 ? WebOutcome::ProtocolError
+                                                                : WebOutcome::Success);
     }
 }
 
