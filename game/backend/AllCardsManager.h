@@ -26,6 +26,8 @@ class AllCardsManager : public ExtendedBehavior {
     // belongs to the match, above this layer, so the scene that sets the template sets this too.
     std::function<void(engine::Object& face, const CardPtr& card, engine::Object* viewport)>
         ShowCardOnFace;
+    // Shows again the pictures of the card a face shows already (they came in since).
+    std::function<void(engine::Object& face)> ShowPicturesOnFace;
 
     // The catalogue, newest cards first. The deal replaces it by a shuffled copy of itself.
     std::vector<CardPtr> allCards;
@@ -59,8 +61,9 @@ class AllCardsManager : public ExtendedBehavior {
     // The gallery grid: exactly one face per card of allCards, in catalogue order, under
     // UIManager.allCardsParent, two faces a row of 533 units.
     void AllCardsTab();
-    // Makes the faces the next AllCardsTab will need ahead of it, hidden, while the pictures are
-    // still on their way and the frames have time; AllCardsTab then only shows them.
+    // Makes the faces the next AllCardsTab will need ahead of it, hidden, each showing its card
+    // but for the pictures, while the pictures are still on their way and the frames have time;
+    // AllCardsTab then only shows them with their pictures.
     void PrepareFaces();
     // Raises OnCardsLoaded (a control may be bound to it).
     void DisplayAllCards();
@@ -73,8 +76,13 @@ class AllCardsManager : public ExtendedBehavior {
     static std::optional<int> ConvertToSeconds(std::string_view text);
 
   private:
-    // Faces PrepareFaces made, inactive under the grid, in the order AllCardsTab takes them.
-    std::vector<engine::ObjectRef> preparedFaces_;
+    // Faces PrepareFaces made, inactive under the grid, in the order AllCardsTab takes them, with
+    // the card each shows.
+    struct PreparedFace {
+        engine::ObjectRef face;
+        CardPtr card;
+    };
+    std::vector<PreparedFace> preparedFaces_;
 };
 
 }  // namespace game

@@ -211,15 +211,26 @@ void AllCardsManager::PrepareFaces() {
     engine::Object* content = ui ? ui->allCardsParent.get() : nullptr;
     if (!content || !cardTemplate)
         return;
-    std::erase_if(preparedFaces_,
-                  [content](const engine::ObjectRef& f) { return !f || f->parent() != content; });
+    std::erase_if(preparedFaces_, [content](const PreparedFace& f) {
+        return !f.face || f.face->parent() != content;
+    });
     while (preparedFaces_.size() < allCards.size()) {
         engine::Object* face = engine().instantiate(cardTemplate, content);
         if (!face)
             return;
         face->set_name("(prepared)");
         face->set_active(false);
-        preparedFaces_.emplace_back(face);
+        preparedFaces_.push_back({engine::ObjectRef(face), nullptr});
+    }
+    // Names, figures and captions are filled now; a card's face shows it without pictures yet.
+    engine::Object* viewport = content->parent() ? content->parent()->parent() : nullptr;
+    const std::size_t n = std::min(allCards.size(), preparedFaces_.size());
+    for (std::size_t i = 0; i < n && ShowCardOnFace; ++i) {
+        PreparedFace& f = preparedFaces_[i];
+        if (f.card != allCards[i]) {
+            ShowCardOnFace(*f.face.get(), allCards[i], viewport);
+            f.card = allCards[i];
+        }
     }
 }
 
@@ -230,9 +241,12 @@ void AllCardsManager::AllCardsTab() {
         return;
     // Faces made ahead are taken in order; those that went meanwhile are not.
     std::vector<engine::Object*> prepared;
-    for (const engine::ObjectRef& f : preparedFaces_)
-        if (engine::Object* face = f.get(); face && face->parent() == content)
+    std::vector<CardPtr> shown;
+    for (const PreparedFace& f : preparedFaces_)
+        if (engine::Object* face = f.face.get(); face && face->parent() == content) {
             prepared.push_back(face);
+            shown.push_back(f.card);
+        }
     preparedFaces_.clear();
     // Faces of an earlier build go; they are marked now and gone at the end of the frame, and
     // are renamed so that the new faces are the only ones a path finds.
@@ -249,7 +263,9 @@ void AllCardsManager::AllCardsTab() {
     std::size_t next = 0;
     for (const CardPtr& card : allCards) {
         engine::Object* face = nullptr;
+        bool showsCard = false;
         if (next < prepared.size()) {
+            showsCard = shown[next] == card && ShowPicturesOnFace;
             face = prepared[next++];
             face->set_active(true);
         } else {
@@ -260,7 +276,9 @@ void AllCardsManager::AllCardsTab() {
         face->rect().scale = kFaceScale;
         face->rect().anchored_position = {kCellWidth / 2 + (i % 2) * kCellWidth,
                                           -(kRowHeight / 2 + (i / 2) * kRowHeight)};
-        if (ShowCardOnFace)
+        if (showsCard)
+            ShowPicturesOnFace(*face);
+        else if (ShowCardOnFace)
             ShowCardOnFace(*face, card, viewport);
         ++i;
     }

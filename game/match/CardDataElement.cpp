@@ -27,15 +27,7 @@ void CardDataElement::InitCardData(const CardPtr& data) {
     if (!data) {
         return;
     }
-    // A picture that has not been downloaded leaves its place empty rather than a blank box.
-    if (carImage) {
-        carImage->picture = data->CARD_SPRITE.picture;
-        carImage->color.a = carImage->picture ? 1.0f : 0.0f;
-    }
-    if (logo) {
-        logo->picture = data->CARD_LOGO.picture;
-        logo->color.a = logo->picture ? 1.0f : 0.0f;
-    }
+    ShowPictures();
     if (carName) {
         carName->set_text(data->CARD_NAME);
     }
@@ -49,6 +41,21 @@ void CardDataElement::InitCardData(const CardPtr& data) {
         if (texts[i]) {
             texts[i]->set_text(DisplayForm(i, text));
         }
+    }
+}
+
+void CardDataElement::ShowPictures() {
+    if (!card) {
+        return;
+    }
+    // A picture that has not been downloaded leaves its place empty rather than a blank box.
+    if (carImage) {
+        carImage->picture = card->CARD_SPRITE.picture;
+        carImage->color.a = carImage->picture ? 1.0f : 0.0f;
+    }
+    if (logo) {
+        logo->picture = card->CARD_LOGO.picture;
+        logo->color.a = logo->picture ? 1.0f : 0.0f;
     }
 }
 

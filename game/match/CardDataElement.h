@@ -51,6 +51,8 @@ class CardDataElement : public ExtendedBehavior {
     void on_update() override;
 
     void InitCardData(const CardPtr& data);
+    // Shows the card's logo and car picture as they are now.
+    void ShowPictures();
     void EnableCard();
     void DisableCard();
     void SetDefaultColors();

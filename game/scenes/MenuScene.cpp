@@ -49,6 +49,10 @@ void BuildMenuScene(engine::Engine& e) {
                     cover->color.a = 0;
             }
         };
+        cards->ShowPicturesOnFace = [](engine::Object& face) {
+            if (auto* element = face.get<CardDataElement>())
+                element->ShowPictures();
+        };
     }
     if (MessageBox::Ins() == nullptr) {
         BuildMessageBox(e);

@@ -16,6 +16,7 @@
 #include "game/backend/GuestManager.h"
 #include "game/backend/OpenOtherApp.h"
 #include "game/backend/UserProfileManager.h"
+#include "game/match/CardDataElement.h"
 #include "game/match/GamePlayManager.h"
 #include "game/model/MatchSeams.h"
 #include "game/model/ServerStatics.h"
@@ -114,6 +115,14 @@ TEST_F(ClientE2E, HandOffSignsInAndOpensTheMenuWithTheCatalogueAndItsPictures) {
     eng->run_frame(1.0 / 60);
     EXPECT_EQ(content->children().size(), cards.size());
     EXPECT_EQ(content->children()[0]->name(), cards[0]->CARD_NAME);
+    // Each face shows its own card with both of its pictures.
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        auto* face = content->children()[i]->get<game::CardDataElement>();
+        ASSERT_TRUE(face && face->carImage && face->logo && face->carName);
+        EXPECT_EQ(face->carName->text(), cards[i]->CARD_NAME);
+        EXPECT_EQ(face->carImage->picture, cards[i]->CARD_SPRITE.picture) << cards[i]->CARD_NAME;
+        EXPECT_EQ(face->logo->picture, cards[i]->CARD_LOGO.picture) << cards[i]->CARD_NAME;
+    }
     const int n = static_cast<int>(cards.size());
     EXPECT_FLOAT_EQ(content->rect().size_delta.y, static_cast<float>((n + n % 2) / 2 * 533));
     // The reply's game settings replaced the scene's.
