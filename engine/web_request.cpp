@@ -609,6 +609,7 @@ void WebClient::run_decoder(Shared& s) {
             s.to_decode.pop_front();
         }
         if (t->cancelled) {
+            // Dropped by its caller meanwhile: nobody wants the work.
         } else if (t->picture) {
             WebResponse& r = t->response;
             std::string why;
