@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/decor.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 
@@ -28,6 +29,11 @@ bool blocked(const Object& o) {
 
 Object* hit_in(Object* o, Vec2 p) {
     if (o->is_destroyed() || !o->active_in_hierarchy())
+        return nullptr;
+    // What a mask clips is not there outside it: a list's rows scrolled out of its viewport do
+    // not take the taps meant for what is drawn where they would be (the tab bar under a
+    // gallery).
+    if (auto* mask = o->get<RectMask>(); mask && mask->enabled() && !o->canvas_rect().contains(p))
         return nullptr;
     // Later children draw on top, so they are hit first.
     for (std::size_t i = o->child_count(); i-- > 0;)

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/decor.h"
 #include "engine/input.h"
 #include "engine/ui.h"
 #include "fixture.h"
@@ -267,6 +268,34 @@ TEST_F(InputTest, NotInteractableOrCoveredButtonsDoNotPress) {
     eng.input().pointer_down(center());
     eng.input().pointer_up(center());
     frames(1);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(InputTest, RowsOutsideTheirListsMaskTakeNoTaps) {
+    // A bar drawn before the list, where the list's last row hangs out of its viewport.
+    int barClicks = 0;
+    Object* bar = eng.create("Bar");
+    bar->rect().size_delta = {1080, 200};
+    bar->rect().anchored_position = {0, -600};
+    bar->add<Image>();
+    bar->add<Button>()->on_click.add([&] { ++barClicks; });
+    bar->set_as_first_sibling();
+    list->add<RectMask>();
+    row->rect().anchored_position = {0, -600};
+    const Vec2 p = row->canvas_rect().center();
+    ASSERT_FALSE(list->canvas_rect().contains(p));
+    ASSERT_TRUE(bar->canvas_rect().contains(p));
+    auto tap = [&](Vec2 at) {
+        eng.input().pointer_down(at);
+        eng.input().pointer_up(at);
+        frames(1);
+    };
+    tap(p);
+    EXPECT_EQ(barClicks, 1);
+    EXPECT_EQ(clicks, 0);
+    // Inside the viewport the row is hit as before.
+    row->rect().anchored_position = {0, 0};
+    tap(center());
     EXPECT_EQ(clicks, 1);
 }
 
