@@ -33,9 +33,17 @@ std::vector<std::string> Words(const std::string& s) {
     return words;
 }
 
+// The name without the organisation before it: a signed-in user's display name has the
+// organisation on a line of its own and the name after it in bold ("Harbourside Motors\n <b>Mara
+// L"); a name may also stand after a " / ".
 std::string AfterOrganisation(const std::string& full) {
-    const std::size_t slash = full.rfind('/');
-    return Trimmed(slash == std::string::npos ? full : full.substr(slash + 1));
+    std::string name = full.substr(full.rfind('\n') + 1);  // the whole text when it has no break
+    if (const std::size_t slash = name.rfind('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    for (const std::string tag : {"<b>", "</b>"})
+        for (std::size_t at; (at = name.find(tag)) != std::string::npos;)
+            name.erase(at, tag.size());
+    return Trimmed(name);
 }
 
 // The first character of a word, whole when it is a UTF-8 sequence.
