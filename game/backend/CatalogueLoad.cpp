@@ -240,19 +240,17 @@ void AllCardsManager::AllCardsTab() {
     if (!content)
         return;
     // Faces made ahead are taken in order; those that went meanwhile are not.
-    std::vector<engine::Object*> prepared;
-    std::vector<CardPtr> shown;
-    for (const PreparedFace& f : preparedFaces_)
-        if (engine::Object* face = f.face.get(); face && face->parent() == content) {
-            prepared.push_back(face);
-            shown.push_back(f.card);
-        }
+    std::vector<PreparedFace> prepared = std::move(preparedFaces_);
     preparedFaces_.clear();
+    std::erase_if(prepared, [content](const PreparedFace& f) {
+        return !f.face || f.face->parent() != content;
+    });
     // Faces of an earlier build go; they are marked now and gone at the end of the frame, and
     // are renamed so that the new faces are the only ones a path finds.
     std::vector<engine::Object*> old_faces = content->children();
     for (engine::Object* old : old_faces) {
-        if (std::find(prepared.begin(), prepared.end(), old) != prepared.end())
+        if (std::any_of(prepared.begin(), prepared.end(),
+                        [old](const PreparedFace& f) { return f.face.get() == old; }))
             continue;
         old->set_name("(removed)");
         old->set_active(false);
@@ -265,8 +263,8 @@ void AllCardsManager::AllCardsTab() {
         engine::Object* face = nullptr;
         bool showsCard = false;
         if (next < prepared.size()) {
-            showsCard = shown[next] == card && ShowPicturesOnFace;
-            face = prepared[next++];
+            showsCard = prepared[next].card == card && ShowPicturesOnFace;
+            face = prepared[next++].face.get();
             face->set_active(true);
         } else {
             face = engine().instantiate(cardTemplate, content);
@@ -284,7 +282,7 @@ void AllCardsManager::AllCardsTab() {
     }
     // Faces made for a longer list than the one in the end are not wanted.
     for (; next < prepared.size(); ++next)
-        prepared[next]->destroy();
+        prepared[next].face->destroy();
     const int n = static_cast<int>(allCards.size());
     content->rect().size_delta = {0, static_cast<float>((n + n % 2) / 2) * kRowHeight};
 }

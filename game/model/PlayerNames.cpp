@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/ui.h"
+
 namespace game {
 
 namespace {
@@ -37,12 +39,12 @@ std::vector<std::string> Words(const std::string& s) {
 // organisation on a line of its own and the name after it in bold ("Harbourside Motors\n <b>Mara
 // L"); a name may also stand after a " / ".
 std::string AfterOrganisation(const std::string& full) {
-    std::string name = full.substr(full.rfind('\n') + 1);  // the whole text when it has no break
+    std::string name;
+    for (const engine::TextRun& run : engine::parse_bold_runs(full))
+        name += run.text;
+    name.erase(0, name.rfind('\n') + 1);  // nothing when it has no break
     if (const std::size_t slash = name.rfind('/'); slash != std::string::npos)
         name.erase(0, slash + 1);
-    for (const std::string tag : {"<b>", "</b>"})
-        for (std::size_t at; (at = name.find(tag)) != std::string::npos;)
-            name.erase(at, tag.size());
     return Trimmed(name);
 }
 
