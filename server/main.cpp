@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
                 if (auto id = tokens.verify(token))
                     return std::to_string(*id);
                 return std::nullopt;
-            });
+            },
+            api.ledger());
 
         http.start();
         std::printf("duelvane-server ready on %s (store: %s)\n", http.baseUrl().c_str(),

@@ -2,6 +2,7 @@
 #include "server/api/api_service.h"
 
 #include "server/api/api_context.h"
+#include "server/api/store_ledger.h"
 
 namespace server {
 
@@ -19,6 +20,10 @@ ApiService::ApiService(Store& store, const TokenService& tokens, const ServerCon
 }
 
 ApiService::~ApiService() = default;
+
+std::shared_ptr<rooms::MatchLedger> ApiService::ledger() {
+    return makeStoreLedger(impl_->context);
+}
 
 void ApiService::registerRoutes(Router& router) {
     auto& api = impl_->context;

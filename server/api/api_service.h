@@ -5,6 +5,9 @@
 #include <string>
 
 namespace server {
+namespace rooms {
+class MatchLedger;
+}
 
 class Router;
 class Store;
@@ -23,6 +26,8 @@ class ApiService {
     ApiService& operator=(const ApiService&) = delete;
 
     void registerRoutes(Router& router);
+    // The room and chat services' ledger on this backend's store; it lives as long as this.
+    std::shared_ptr<rooms::MatchLedger> ledger();
 
   private:
     struct Impl;

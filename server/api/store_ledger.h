@@ -1,0 +1,19 @@
+// The room and chat services' ledger on the store: the directory's names, the match rules from
+// the catalogue and the global settings, and the refereed matches' starts and results.
+#pragma once
+
+#include "server/api/api_context.h"
+#include "server/rooms/match_ledger.h"
+
+#include <memory>
+
+namespace server {
+
+std::shared_ptr<rooms::MatchLedger> makeStoreLedger(ApiContext& api);
+
+// The nick the client builds for its user from the directory record: the organisation, "\n <b>",
+// then the short name (the second word of a three-word name, else the first) and the initial of
+// the word after it.
+std::string nickFromDirectory(const User& user);
+
+}  // namespace server
