@@ -30,6 +30,12 @@ void APIManager::on_create() {
         if (ins)
             ins->MatchWin();
     };
+    MatchSeams::SoloMatchStart = [](MatchSeams::SoloStarted done) {
+        if (ins)
+            ins->SoloMatchStart(std::move(done));
+        else if (done)
+            done(std::nullopt, {});
+    };
 }
 
 void APIManager::on_start() {
@@ -47,6 +53,7 @@ void APIManager::on_destroy() {
         ins = nullptr;
         MatchSeams::MatchStart = nullptr;
         MatchSeams::MatchWin = nullptr;
+        MatchSeams::SoloMatchStart = nullptr;
     }
     // The routines of requests still in flight are gone with this behaviour; dropping the
     // request objects cancels their transfers, so their callbacks never run.

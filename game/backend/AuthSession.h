@@ -19,6 +19,9 @@ class AuthSession {
     // renewed without the host app.
     void SetEmployeeId(std::string id) { employeeId_ = std::move(id); }
     const std::string& EmployeeId() const { return employeeId_; }
+    // The operator's signed hand-off, sent with the identifier; like the token it is never
+    // logged or stored.
+    void SetHandOff(std::string handOff) { handOff_ = std::move(handOff); }
     bool CanSignIn() const { return !employeeId_.empty(); }
 
     bool HasToken() const { return !token_.empty(); }
@@ -61,6 +64,7 @@ class AuthSession {
     void Finish(bool ok);
     void OnReply(const engine::WebResponse& r);
     std::string employeeId_;
+    std::string handOff_;
     std::optional<Refusal> refusal_;
     std::string token_;
     engine::WebRequest request_;

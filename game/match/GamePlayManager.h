@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "game/model/MatchSeams.h"
 
 namespace game {
+
+class SeededDraws;
 
 class Player;
 class CardDataElement;
@@ -144,6 +147,9 @@ class GamePlayManager : public ExtendedBehavior {
     // seeds a fresh generator from the clock.
     std::optional<std::uint64_t> dealSeed;
 
+    // The computer's pick: from the server's seed when the match has one, else at random.
+    int ComputerPick();
+
   private:
     void SubscribeRoom();
     void BeginRound();
@@ -182,6 +188,13 @@ class GamePlayManager : public ExtendedBehavior {
     bool waitingForEnd_ = false;  // the other device's game time ran out; the active one ends
     bool broken_ = false;
     std::uint64_t dealCount_ = 0;
+    void DealSinglePlayer();
+    // A deal from the server's seed, and the draws it goes on to give the computer's picks.
+    std::optional<std::int64_t> soloSeed_;
+    std::shared_ptr<SeededDraws> draws_;
+    std::string soloMatchId_;
+    std::vector<int> picks_;  // each round's attribute, -1 for a time-out (solo)
+    std::uint64_t soloStarts_ = 0;
 };
 
 }  // namespace game

@@ -159,7 +159,8 @@ engine::Routine Player::AIPlayRoutine() {
     if (CardDataElement* card = activeCard.get()) {
         card->EnableCard();
     }
-    int index = RandomRange(0, kAttributeCount);
+    int index = GamePlayManager::ins ? GamePlayManager::ins->ComputerPick()
+                                     : RandomRange(0, kAttributeCount);
     if (GamePlayManager::ins) {
         GamePlayManager::ins->CheckResult(index);
     }

@@ -289,6 +289,14 @@ void RoomManager::onPlayerLeft(const net::PlayerInfo& player) {
     }
 }
 
+std::optional<std::int64_t> RoomManager::MatchSeed() const {
+    for (const auto& [key, value] : client_->roomProps()) {
+        if (key == "seed" && std::holds_alternative<std::int32_t>(value))
+            return std::get<std::int32_t>(value);
+    }
+    return std::nullopt;
+}
+
 void RoomManager::onPropsChanged(const net::Props& changes) {
     std::map<std::string, PropertyValue> changed;
     for (const auto& [key, value] : changes) {
