@@ -57,6 +57,8 @@ class ChatSession final : public realtime::SessionHandler {
         if (service_->ledger_)
             name = service_->ledger_->nameOf(userId_).value_or("");
         const bool delivered = service_->deliver(userId_, to, text, name);
+        if (delivered)
+            service_->counted(userId_, to);
         if (auto peer = peer_.lock())
             peer->send(
                 makeOutgoing(Op::Sent, 2, [&](net::Writer& w) { w.u64(seq).boolean(delivered); }));
@@ -97,12 +99,15 @@ bool ChatService::admit(const std::string& from, const std::string& to) {
     }
     auto& sent = sent_[from];
     auto& received = received_[to];
-    if (recent(sent) >= static_cast<std::size_t>(kSenderLimit) ||
-        recent(received) >= static_cast<std::size_t>(kRecipientLimit))
-        return false;
-    sent.push_back(now);
-    received.push_back(now);
-    return true;
+    return recent(sent) < static_cast<std::size_t>(kSenderLimit) &&
+           recent(received) < static_cast<std::size_t>(kRecipientLimit);
+}
+
+void ChatService::counted(const std::string& from, const std::string& to) {
+    const double now = settings_.clock->now();
+    std::lock_guard lock(windowMutex_);
+    sent_[from].push_back(now);
+    received_[to].push_back(now);
 }
 
 std::optional<std::string> ChatService::verifyToken(std::string_view token) const {

@@ -50,9 +50,10 @@ class ChatService final : public realtime::Service,
     // no connection leaves no trace: no number, no copy.
     bool deliver(const std::string& from, const std::string& to, const std::string& text,
                  const std::string& fromName = {});
-    // Counts a message from one user to another against both limits; false (and nothing
-    // counted) when either is used up.
+    // Whether a message from one user to another is within both limits; only messages that
+    // reached a connection count against them (counted), so writing to nobody uses up nothing.
     bool admit(const std::string& from, const std::string& to);
+    void counted(const std::string& from, const std::string& to);
 
     // Channels whose message numbers are kept (for tests and the load figures).
     std::size_t channelCount() const;

@@ -184,7 +184,10 @@ Referee::Verdict Referee::process(std::int32_t from, RoundResult claimed) {
         return v;
     }
     if (outcome->result == RoundResult::WIN) {
+        // The winner's device starts its next turn once the cards have moved, and says so by
+        // starting its round timer; until it does the round ends at the latest it could.
         roundEnd_ = now() + kRoundGap + ledger_->rules().roundSeconds;
+        roundDue_ = true;
     } else {
         // The turn passed: the new active device asks for it, the other hands it over.
         awaitingSwitch_ = true;
@@ -196,8 +199,10 @@ Referee::Verdict Referee::onRpc(std::int32_t from, const std::string& m, const n
     Verdict v;
     if (phase_ == Phase::Waiting)
         return {true, {}, {}, false, {}};  // not a match room yet (its second seat is empty)
-    if (!isPlayer(from) || phase_ == Phase::Over)
+    if (!isPlayer(from) || phase_ == Phase::Over) {
+        v.relay = m.rfind("Rpc", 0) != 0;
         return v;
+    }
     if (m == "RpcSendRecivedCardIds")
         return dealt(from, a);
     if (m == "RpcPlayerDetail") {
@@ -239,6 +244,7 @@ Referee::Verdict Referee::onRpc(std::int32_t from, const std::string& m, const n
             static_cast<std::int32_t>(opposite(outcome->result)) != y)
             return forfeit(from, "a result call that is not the cards' result");
         called_ = outcome;
+        roundDue_ = false;
         v.relay = true;
         return v;
     }
@@ -267,12 +273,14 @@ Referee::Verdict Referee::onRpc(std::int32_t from, const std::string& m, const n
                   std::holds_alternative<bool>(a[0]) && std::get<bool>(a[0]);
         if (v.relay) {
             awaitingSetTurn_ = false;
+            roundDue_ = false;
             roundEnd_ = now() + ledger_->rules().roundSeconds;
         }
         return v;
     }
     // "RpcCheckResult" makes the other device pick: no flow of the game sends it, so it is never
-    // relayed; nor is anything unknown.
+    // relayed. Calls that are no match message go on as the room service relays any call.
+    v.relay = m.rfind("Rpc", 0) != 0;
     return v;
 }
 
@@ -296,8 +304,13 @@ net::Props Referee::onProps(std::int32_t from, const net::Props& changes, Verdic
         if (key == kSeed)
             continue;
         if (key == kRoundEnd) {
-            if (phase_ == Phase::Play && !std::holds_alternative<std::monostate>(value))
+            if (phase_ == Phase::Play && !std::holds_alternative<std::monostate>(value)) {
+                if (roundDue_ && isActive(from) && !called_) {
+                    roundEnd_ = std::min(roundEnd_, now() + ledger_->rules().roundSeconds);
+                    roundDue_ = false;
+                }
                 kept.emplace_back(key, roundEnd_);
+            }
             continue;
         }
         if (key == kGameEnd) {

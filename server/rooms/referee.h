@@ -93,6 +93,7 @@ class Referee {
     std::optional<game::RoundOutcome> called_;
     bool popup_ = false;
     bool awaitingSwitch_ = false, awaitingSetTurn_ = false;
+    bool roundDue_ = false;  // a winner's next turn has not started yet
     double roundEnd_ = 0, gameEnd_ = 0;
 };
 

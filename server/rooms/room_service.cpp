@@ -191,7 +191,7 @@ class RoomSession final : public realtime::SessionHandler {
                 if (std::find(room->seats.begin(), room->seats.end(), user) == room->seats.end())
                     room->seats.push_back(user);
             }
-            if (service_->ledger_ && room->capacity == 2)
+            if (service_->ledger_)
                 room->referee = std::make_unique<Referee>(service_->ledger_, st.clock);
             std::lock_guard lock(room->mutex);
             service_->rooms_.emplace(name, room);
@@ -219,16 +219,26 @@ class RoomSession final : public realtime::SessionHandler {
         }
         if (!kept)
             room->seats.push_back(userId_);
+        // The second seat fills: the match gets its players and its seed, published before the
+        // owner hears of the guest (it deals at once) and in the guest's own view of the room.
+        // A match is refereed between two users of the directory (every signed-in player is
+        // one); a room of others is a plain room.
+        if (room->referee && !room->referee->isSeated() && room->players.size() == 1 &&
+            room->players[0].info.userId == room->owner) {
+            const Member& owner = room->players[0];
+            if (service_->ledger_->nameOf(owner.info.userId) &&
+                service_->ledger_->nameOf(userId_)) {
+                // A match room holds its two players, whatever size its creator asked for.
+                room->capacity = 2;
+                publish(*room,
+                        room->referee->seated(owner.info.actor, owner.info.userId, owner.info.nick,
+                                              room->nextActor, userId_, nick_));
+            } else
+                room->referee.reset();
+        }
         enter(*room);
         room_ = room;
         followRoom(*room);
-        // The second seat filled: the match has its players and its seed.
-        if (room->referee && !room->referee->isSeated() && room->players.size() == 2 &&
-            room->players[0].info.userId == room->owner) {
-            const Member& owner = room->players[0];
-            publish(*room, room->referee->seated(owner.info.actor, owner.info.userId,
-                                                 owner.info.nick, actor_, userId_, nick_));
-        }
     }
 
     // The room's messages go between its members: served by one event loop, they never wake

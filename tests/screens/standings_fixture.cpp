@@ -110,7 +110,7 @@ void StandingsTest::SetUp() {
         Program("DUELVANE_SERVER_BIN", DUELVANE_SERVER_BIN),
         std::vector<std::string>{"--config", config, "--port", "0", "--data",
                                  (dir->path() / "data").string(), "--assets", AssetsDir(),
-                                 "--operator-api", Standin().baseUrl() + "/api/", "--threads", "2",
+                                 "--allow-bare-employee-code", "--operator-api", Standin().baseUrl() + "/api/", "--threads", "2",
                                  "--test-clock"},
         dir->path(),
         std::vector<std::string>{"DUELVANE_TOKEN_SECRET=standings-test-secret-0123456789abcdef"});

@@ -61,7 +61,7 @@ std::unique_ptr<ServerProcess> ApiTest::launchServer(std::vector<std::string> ex
                                   "--data",         (dir.path() / "data").string(),
                                   "--db",           database->db(),
                                   "--assets",       DUELVANE_ASSETS_DIR,
-                                  "--operator-api", Standin::get().baseUrl() + "/api/",
+                                  "--allow-bare-employee-code", "--operator-api", Standin::get().baseUrl() + "/api/",
                                   "--threads",      "2",
                                   "--test-clock"};
     for (auto& e : extra)
