@@ -94,7 +94,8 @@ HttpResponse matchStart(ApiContext& api, const HttpRequest& request) {
     match.kind = "solo";
     match.scope = 1;
     match.gameType = static_cast<int>(gameType);
-    match.seed = static_cast<std::int64_t>(std::stoul(randomHex(4), nullptr, 16) & 0x7fffffff);
+    match.seed = api.config.testMatchSeed.value_or(
+        static_cast<std::int64_t>(std::stoul(randomHex(4), nullptr, 16) & 0x7fffffff));
     match.userA = userId;
     match.createdAt = now;
     match.ackStartA = true;

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <chrono>
 #include <mutex>
-#include <sstream>
 
 namespace server {
 
@@ -59,7 +58,7 @@ class StoreLedger final : public rooms::MatchLedger {
         auto user = find(userId);
         if (!user)
             return std::nullopt;
-        return nickFromDirectory(*user);
+        return trim(user->playerName);
     }
 
     std::optional<std::string> nameOf(const std::string& userId) override {
@@ -68,6 +67,8 @@ class StoreLedger final : public rooms::MatchLedger {
             return std::nullopt;
         return trim(user->playerName);
     }
+
+    std::optional<std::int64_t> fixedSeed() override { return api_.config.testMatchSeed; }
 
     rooms::MatchRules rules() override {
         std::lock_guard lock(mutex_);
@@ -136,26 +137,6 @@ class StoreLedger final : public rooms::MatchLedger {
 };
 
 }  // namespace
-
-std::string nickFromDirectory(const User& user) {
-    std::vector<std::string> words;
-    std::istringstream in(trim(user.playerName));
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    std::string first, second;
-    if (words.size() >= 3) {
-        first = words[1];
-        second = words[2];
-    } else {
-        first = words.empty() ? "" : words[0];
-        second = words.size() > 1 ? words[1] : "";
-    }
-    std::string out = trim(user.organizationName);
-    out.append("\n <b>").append(first);
-    if (!second.empty())
-        out.append(" ").append(second, 0, 1);
-    return out;
-}
 
 std::shared_ptr<rooms::MatchLedger> makeStoreLedger(ApiContext& api) {
     return std::make_shared<StoreLedger>(api);

@@ -11,9 +11,4 @@ namespace server {
 
 std::shared_ptr<rooms::MatchLedger> makeStoreLedger(ApiContext& api);
 
-// The nick the client builds for its user from the directory record: the organisation, "\n <b>",
-// then the short name (the second word of a three-word name, else the first) and the initial of
-// the word after it.
-std::string nickFromDirectory(const User& user);
-
 }  // namespace server

@@ -132,6 +132,7 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
     std::string host, data, db, operatorApi, operatorCa, publicUrl, assets, tlsCert, tlsKey;
     int port = 0, threads = 0, maxConnections = 0;
     bool testClock = false, bareEmployeeCode = false;
+    std::int64_t testMatchSeed = -1;
     std::string handoffKey;
     app.add_option("--config", configFile, "settings file (default: ./duelvane.toml when present)");
     app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
@@ -156,6 +157,8 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
                    "key of the operator's signed hand-off (better: DUELVANE_HANDOFF_KEY)");
     app.add_flag("--allow-bare-employee-code", bareEmployeeCode,
                  "let an employee code without a signed hand-off sign in (local demo only)");
+    app.add_option("--test-match-seed", testMatchSeed,
+                   "tests only: deal every match from this seed (0 to 2147483647)");
     app.add_flag("--test-clock", testClock,
                  "tests only: honour the X-Test-Now header as the request's clock");
     app.footer(
@@ -209,6 +212,8 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
     if (app.count("--tls-key"))
         config.tlsKey = tlsKey;
     config.testClock = testClock;
+    if (app.count("--test-match-seed") && testMatchSeed >= 0 && testMatchSeed <= 0x7fffffff)
+        config.testMatchSeed = testMatchSeed;
     if (const char* key = std::getenv("DUELVANE_HANDOFF_KEY"); key && *key)
         config.handoffKey = key;
     if (app.count("--handoff-key"))

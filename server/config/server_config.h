@@ -75,6 +75,9 @@ struct ServerConfig {
     // Honour the X-Test-Now header (seconds since the epoch) as the clock of that request. Tests
     // only: it lets a request claim any time.
     bool testClock = false;
+    // Deal every match from this seed in place of a random one. Tests only: it makes every deal
+    // known in advance.
+    std::optional<std::int64_t> testMatchSeed;
 };
 
 // Parses the command line (and the file it names, or ./duelvane.toml when present). Returns the

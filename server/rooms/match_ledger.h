@@ -24,12 +24,13 @@ struct MatchRules {
 class MatchLedger {
   public:
     virtual ~MatchLedger() = default;
-    // The name the room service gives a player (the client's nick form: the organisation, a line
-    // break, then the short name in bold) and the plain name the directory holds; nothing for a
-    // user the directory does not know.
+    // The nick name the room service gives a player and the name the chat service stamps on its
+    // messages, both the directory's name of the user; nothing for a user it does not know.
     virtual std::optional<std::string> nickOf(const std::string& userId) = 0;
     virtual std::optional<std::string> nameOf(const std::string& userId) = 0;
     virtual MatchRules rules() = 0;
+    // The seed every match is dealt from, when a test fixes one; nothing: a random seed each.
+    virtual std::optional<std::int64_t> fixedSeed() { return std::nullopt; }
     // An online match whose two players sat down in their room (nothing counted yet).
     virtual void seated(const std::string& matchId, const std::string& owner,
                         const std::string& guest, std::int64_t seed) = 0;

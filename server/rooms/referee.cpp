@@ -63,7 +63,7 @@ net::Props Referee::seated(std::int32_t ownerActor, const std::string& owner,
                            const std::string& guest, const std::string& guestNick) {
     std::random_device device;
     const std::uint64_t a = device(), b = device(), c = device();
-    seed_ = static_cast<std::int64_t>(a & 0x7fffffff);
+    seed_ = ledger_->fixedSeed().value_or(static_cast<std::int64_t>(a & 0x7fffffff));
     char id[40];
     std::snprintf(id, sizeof id, "%08llx%08llx%08llx", static_cast<unsigned long long>(a),
                   static_cast<unsigned long long>(b), static_cast<unsigned long long>(c));
