@@ -138,12 +138,14 @@ HttpResponse matchWin(ApiContext& api, const HttpRequest& request) {
         return noSuchMatch("No online match won in this scope is waiting for its report.");
     }
     const std::string id = form.last("match_id").value_or("");
-    const auto match = id.empty() ? std::nullopt : api.store.findMatch(id);
+    if (id.empty())
+        return fail(422, "The field match_id is missing.");
+    const auto match = api.store.findMatch(id);
     if (!match || match->kind != "solo" || match->userA != userId || match->endedAt != 0)
         return noSuchMatch("No solo match of yours with this id is waiting for its result.");
     const SoloVerdict verdict = checkSoloWin(api, *match, form, now);
     if (!verdict.won)
-        return noSuchMatch(verdict.reason);
+        return fail(verdict.status, verdict.reason);
     if (auto rows = api.store.endMatch(match->id, userId, 0, Month::of(now).key(), now)) {
         countersChanged(api, *rows);
         api.store.acknowledge(match->id, userId, MatchReport::Win);

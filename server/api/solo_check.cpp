@@ -62,7 +62,7 @@ SoloVerdict checkSoloWin(ApiContext& api, const MatchRecord& match, const Form& 
                          std::int64_t now) {
     const auto picks = readPicks(form);
     if (!picks)
-        return {false, "The report does not list the match's picks."};
+        return {false, "The report does not list the match's picks.", 422};
     const GameSettingList settings = api.store.gameSettings();
     const auto count = parseWhole(setting(settings, match.gameType == 1 ? "mini" : "classic"));
     std::vector<game::CardRecord> catalogue;
@@ -72,13 +72,13 @@ SoloVerdict checkSoloWin(ApiContext& api, const MatchRecord& match, const Form& 
         game::ReplaySoloMatch(catalogue, static_cast<int>(count.value_or(0)),
                               static_cast<std::uint64_t>(match.seed), *picks);
     if (!replay.valid || replay.userResult != game::RoundResult::WIN)
-        return {false, "The picks reported do not win this match."};
+        return {false, "The picks reported do not win this match.", 409};
     // A match that no hand emptied ended on time, which it reaches only when its time is up.
     const double least = replay.endedByCards
                              ? std::floor(replay.rounds * api.config.soloRoundSeconds)
                              : static_cast<double>(timerSeconds(setting(settings, "game_timer")));
     if (static_cast<double>(now - match.startedAt) < least)
-        return {false, "The match cannot have been played to its end yet."};
+        return {false, "The match cannot have been played to its end yet.", 409};
     return {true, {}};
 }
 

@@ -11,6 +11,7 @@ namespace server {
 struct SoloVerdict {
     bool won = false;
     std::string reason;  // why not, in words a report's refusal can carry
+    int status = 409;    // 422 for a malformed report, 409 for one the match does not bear out
 };
 
 SoloVerdict checkSoloWin(ApiContext& api, const MatchRecord& match, const Form& form,

@@ -29,8 +29,8 @@ TEST(Tls, SignInAndCardListTravelOverVerifiedHttps) {
     testkit::ServerProcess server(
         DUELVANE_SERVER_BIN,
         {"--port", "0", "--data", (dir.path() / "data").string(), "--assets", DUELVANE_ASSETS_DIR,
-         "--tls-cert", cert, "--tls-key", key, "--allow-bare-employee-code", "--operator-api", standin.baseUrl() + "/api/",
-         "--operator-ca", ca},
+         "--tls-cert", cert, "--tls-key", key, "--allow-bare-employee-code", "--operator-api",
+         standin.baseUrl() + "/api/", "--operator-ca", ca},
         dir.path());
     ASSERT_TRUE(server.baseUrl().starts_with("https://")) << server.baseUrl();
 
