@@ -3,6 +3,7 @@
 
 #include "game/core/SeededMatch.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace server {
@@ -29,6 +30,9 @@ std::optional<std::vector<int>> readPicks(const Form& form) {
     }
     return out;
 }
+
+// The most a round's result, pause and card moves add to its timer.
+constexpr double kLongestGap = 6;
 
 std::string setting(const GameSettingList& settings, const char* name) {
     for (const auto& [key, value] : settings) {
@@ -73,10 +77,15 @@ SoloVerdict checkSoloWin(ApiContext& api, const MatchRecord& match, const Form& 
                               static_cast<std::uint64_t>(match.seed), *picks);
     if (!replay.valid || replay.userResult != game::RoundResult::WIN)
         return {false, "The picks reported do not win this match.", 409};
-    // A match that no hand emptied ended on time, which it reaches only when its time is up.
-    const double least = replay.endedByCards
-                             ? std::floor(replay.rounds * api.config.soloRoundSeconds)
-                             : static_cast<double>(timerSeconds(setting(settings, "game_timer")));
+    // A match that no hand emptied ended on time, which it reaches only when its time is up and
+    // after as many rounds as fit in it: each round lasts at most its timer and the moves.
+    const double gameSeconds = static_cast<double>(timerSeconds(setting(settings, "game_timer")));
+    const double roundSeconds = static_cast<double>(timerSeconds(setting(settings, "round_timer")));
+    const double rounds = replay.rounds;
+    if (!replay.endedByCards && rounds < std::floor(gameSeconds / (roundSeconds + kLongestGap)))
+        return {false, "The match cannot have ended on time after so few rounds.", 409};
+    const double least = std::max(std::floor(rounds * api.config.soloRoundSeconds),
+                                  replay.endedByCards ? 0.0 : gameSeconds);
     if (static_cast<double>(now - match.startedAt) < least)
         return {false, "The match cannot have been played to its end yet.", 409};
     return {true, {}};

@@ -73,6 +73,8 @@ std::unique_ptr<ServerProcess> ApiTest::launchServer(std::vector<std::string> ex
                                   "--threads",
                                   "2",
                                   "--test-clock"};
+    if (!bareCodes)
+        std::erase(args, std::string("--allow-bare-employee-code"));
     for (auto& e : extra)
         args.push_back(std::move(e));
     return std::make_unique<ServerProcess>(

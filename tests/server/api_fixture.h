@@ -81,7 +81,9 @@ class ApiTest : public ::testing::TestWithParam<const char*> {
     std::unique_ptr<TestDatabase> database;
     std::unique_ptr<ServerProcess> server;
     std::vector<std::string> extra_;  // the flags of the latest startServer
-    std::string base;                 // "http://127.0.0.1:PORT/v1/api/"
+    // Whether the servers let a bare employee code sign in (most tests sign in so).
+    bool bareCodes = true;
+    std::string base;  // "http://127.0.0.1:PORT/v1/api/"
 };
 
 }  // namespace testkit
