@@ -216,6 +216,8 @@ Referee::Verdict Referee::onRpc(std::int32_t from, const std::string& m, const n
     if (m == "RpcGameReady") {
         v.relay = phase_ == Phase::Dealt && from == guestActor_ && !guestReady_;
         guestReady_ = guestReady_ || v.relay;
+        if (!v.relay)
+            v.why = "a readiness out of place";
         return v;
     }
     if (m == "RpcStartGame") {

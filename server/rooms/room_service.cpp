@@ -2,6 +2,7 @@
 #include "server/rooms/room_service.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace server::rooms {
 
@@ -135,6 +136,12 @@ class RoomSession final : public realtime::SessionHandler {
     // Called with the room's lock held; releases it.
     void settle(const Referee::Verdict& v, std::unique_lock<std::mutex>& lock) {
         publish(*room_, v.publish);
+        if (!v.why.empty()) {
+            // The room's name and the user id are plain letters and digits; the reason is ours.
+            std::fprintf(stderr, "duelvane-server: room %s: user %s: refused %s%s\n",
+                         room_->name.c_str(), userId_.c_str(), v.why.c_str(),
+                         v.forfeit ? ", forfeits" : "");
+        }
         lock.unlock();
         if (v.forfeit) {
             error(kForfeitCode, kForfeit);
