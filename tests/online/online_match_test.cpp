@@ -156,6 +156,27 @@ TEST_F(OnlineMatch, AWinnerWhoHeldOneCardTakesTheTurnOnEitherDevice) {
     FinishRound(*a, *b, sa["round"]);
 }
 
+// Names whose first letters lie outside ASCII: both reach the room service whole, the match is
+// dealt and played, and each plate shows the other's name with its letters intact.
+TEST_F(OnlineMatch, PlayersWhoseNamesStartOutsideAsciiPlayAMatch) {
+    StartServices({.gameTimer = "3.00", .roundTimer = "0.30", .mini = 2});
+    auto a = Client("E1021");  // Åsa Öberg of Müller Autohaus
+    auto b = Client("E1022");  // Ümit Çelik, the same dealership
+    HostAndJoin(*a, *b, "DEALERSHIP", "MINI", "122");
+    BothUntilState(*a, *b, "/gameState", "PLAY");
+    if (HasFailure())
+        return;
+    json sa = State(*a), sb = State(*b);
+    ExpectMirrored(sa, sb, "after the deal");
+    EXPECT_EQ(sa["opponentPlayer"]["name"], sb["myPlayer"]["name"]);
+    EXPECT_EQ(sb["opponentPlayer"]["name"], sa["myPlayer"]["name"]);
+    EXPECT_NE(sa["opponentPlayer"]["name"].get<std::string>().find("\u00dc"), std::string::npos)
+        << sa.dump();
+    EXPECT_NE(sb["opponentPlayer"]["name"].get<std::string>().find("\u00c5"), std::string::npos)
+        << sb.dump();
+    PlayRound(*a, *b, 1);
+}
+
 // A started match, for the cases below: A (101) invited B (105) to a MINI match.
 struct Started {
     std::unique_ptr<DrivenClient> a, b;
