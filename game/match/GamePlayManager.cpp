@@ -7,6 +7,7 @@
 
 #include "engine/log.h"
 #include "game/backend/AllCardsManager.h"
+#include "game/core/Deal.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/CardField.h"
 #include "game/match/MatchRandom.h"
@@ -39,7 +40,7 @@ Side SideOf(bool userTurn) {
 
 CardRecord RecordOf(const CardData& card) {
     CardRecord r;
-    r.id = card.CARD_ID;
+    r.id = CardId(card.CARD_ID);
     for (int i = 0; i < kAttributeCount; ++i) {
         r.values[static_cast<std::size_t>(i)] = card.Value(i);
     }
@@ -48,15 +49,15 @@ CardRecord RecordOf(const CardData& card) {
 
 // The records of the cards a hand was dealt, from bottom to top; an identifier the catalogue
 // does not hold is left out, as the hand's views leave it out.
-std::vector<CardRecord> RecordsOf(const std::vector<int>& ids) {
+std::vector<CardRecord> RecordsOf(const std::vector<CardId>& ids) {
     std::vector<CardRecord> records;
     AllCardsManager* catalogue = AllCardsManager::instance;
     if (!catalogue) {
         return records;
     }
-    for (int id : ids) {
+    for (CardId id : ids) {
         for (const CardPtr& c : catalogue->allCards) {
-            if (c && c->CARD_ID == id) {
+            if (c && CardId(c->CARD_ID) == id) {
                 records.push_back(RecordOf(*c));
                 break;
             }
@@ -271,39 +272,33 @@ void GamePlayManager::DistributeCards() {
         }
         return;
     }
-    // Order the catalogue by a fresh random 128-bit identifier per card and keep that order.
-    std::vector<std::pair<engine::Uuid, CardPtr>> keyed;
-    keyed.reserve(catalogue->allCards.size());
+    std::vector<CardId> ids;
+    ids.reserve(catalogue->allCards.size());
     for (const CardPtr& c : catalogue->allCards) {
-        keyed.emplace_back(NewUid(), c);
+        ids.emplace_back(c->CARD_ID);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first.hi != b.first.hi ? a.first.hi < b.first.hi : a.first.lo < b.first.lo;
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        catalogue->allCards[i] = keyed[i].second;
+    // A fresh source for each deal. With a deal seed (a replayed run) the deal draws from it alone,
+    // as the solo simulation of that seed does; otherwise the shuffle's keys come from the shared
+    // generator and the draws from a generator seeded from the clock.
+    DealtHands dealt;
+    if (dealSeed) {
+        SeededRandom random(*dealSeed + dealCount_);
+        dealt = DealHands(ids, n, random);
+    } else {
+        TableRandom random(engine::Rng::clock_seeded());
+        dealt = DealHands(ids, n, random);
     }
-    std::vector<CardPtr> pool = catalogue->allCards;
-    // A fresh generator for each deal: seeded from the clock, or from the run's seed.
-    engine::Rng rng = dealSeed ? engine::Rng(*dealSeed + dealCount_) : engine::Rng::clock_seeded();
     ++dealCount_;
-    auto draw = [&]() {
-        std::size_t k = static_cast<std::size_t>(rng.range(0, static_cast<int>(pool.size())));
-        int id = pool[k]->CARD_ID;
-        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(k));
-        return id;
-    };
-    std::vector<int> myIds(static_cast<std::size_t>(n));
-    std::vector<int> oppoIds(static_cast<std::size_t>(n));
-    for (int& id : myIds) {
-        id = draw();
+    // The catalogue keeps the shuffled order.
+    std::vector<CardPtr> shuffled;
+    shuffled.reserve(dealt.order.size());
+    for (std::size_t i : dealt.order) {
+        shuffled.push_back(catalogue->allCards[i]);
     }
-    for (int& id : oppoIds) {
-        id = draw();
-    }
-    SetCardByIds(myIds, oppoIds);
+    catalogue->allCards = std::move(shuffled);
+    SetCardByIds(dealt.user, dealt.opponent);
     if (isMultiplayer() && MatchSeams::messenger) {
-        MatchSeams::messenger->Send_Card_Ids(myIds, oppoIds, game, game_type);
+        MatchSeams::messenger->Send_Card_Ids(dealt.user, dealt.opponent, game, game_type);
     }
     SetPlayerDetail();
 }
@@ -326,7 +321,8 @@ void GamePlayManager::SetPlayerDetail() {
     }
 }
 
-void GamePlayManager::SetCardByIds(const std::vector<int>& myIds, const std::vector<int>& oppoIds) {
+void GamePlayManager::SetCardByIds(const std::vector<CardId>& myIds,
+                                   const std::vector<CardId>& oppoIds) {
     engine::debug_log("SetCardByIds");
     roundNumber = 0;
     endReason.clear();
@@ -412,8 +408,8 @@ void GamePlayManager::BeginRound() {
     current_.userPicked = isMyTurn;
     const CardRecord* active = core.Top(core.Active());
     const CardRecord* other = core.Top(Other(core.Active()));
-    current_.activeCard = active ? active->id : 0;
-    current_.otherCard = other ? other->id : 0;
+    current_.activeCard = active ? active->id : CardId();
+    current_.otherCard = other ? other->id : CardId();
 }
 
 void GamePlayManager::FinishRound(const char* result) {
@@ -691,7 +687,7 @@ bool GamePlayManager::TableMatchesCore() const {
         }
         for (std::size_t i = 0; i < hand.size(); ++i) {
             const CardDataElement* view = p->playerCardsElement[i].get();
-            if (!view || !view->card || view->card->CARD_ID != hand[i].id) {
+            if (!view || !view->card || CardId(view->card->CARD_ID) != hand[i].id) {
                 return false;
             }
         }

@@ -23,8 +23,8 @@ struct RoundRecord {
     int round = 0;
     bool userPicked = false;       // the active player was the user
     std::optional<int> attribute;  // none for a round that ran out of time
-    int activeCard = 0;            // the identifiers of the two top cards when the round began
-    int otherCard = 0;
+    CardId activeCard;             // the two top cards when the round began
+    CardId otherCard;
     std::optional<float> activeValue;
     std::optional<float> otherValue;
     std::string result;  // the active player's RoundResult name, or "TIMEOUT"
@@ -76,7 +76,7 @@ class GamePlayManager : public ExtendedBehavior {
     void OnBothPlayerJoined();
     void DistributeCards();
     void SetPlayerDetail();
-    void SetCardByIds(const std::vector<int>& myIds, const std::vector<int>& oppoIds);
+    void SetCardByIds(const std::vector<CardId>& myIds, const std::vector<CardId>& oppoIds);
     void CardDataSeted();
     void GameReady();
     void StartGame(bool _isMyturn);
@@ -114,8 +114,9 @@ class GamePlayManager : public ExtendedBehavior {
     // now (a pick on the wrong turn, a step out of order, a hand this catalogue cannot deal):
     // the messenger then breaks the match. The card message is written from the sender's side:
     // its opponent's hand is this hand.
-    bool OnCardIdsReceived(const std::vector<int>& senderIds, const std::vector<int>& senderOppoIds,
-                           int gameValue, int gameTypeValue);
+    bool OnCardIdsReceived(const std::vector<CardId>& senderIds,
+                           const std::vector<CardId>& senderOppoIds, int gameValue,
+                           int gameTypeValue);
     bool OnPlayerDetailReceived(const PlayerData& mine, const PlayerData& theirs);
     bool OnGameReadyReceived();
     bool OnStartGameReceived(bool value);

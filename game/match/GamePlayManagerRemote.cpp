@@ -34,20 +34,20 @@ bool IsMaster() {
 }
 
 // Two hands of the same size, of distinct cards that this catalogue holds.
-bool IsDealable(const std::vector<int>& a, const std::vector<int>& b) {
+bool IsDealable(const std::vector<CardId>& a, const std::vector<CardId>& b) {
     AllCardsManager* catalogue = AllCardsManager::instance;
     if (!catalogue || a.empty() || a.size() != b.size()) {
         return false;
     }
-    std::set<int> known;
+    std::set<CardId> known;
     for (const CardPtr& c : catalogue->allCards) {
         if (c) {
-            known.insert(c->CARD_ID);
+            known.insert(CardId(c->CARD_ID));
         }
     }
-    std::set<int> seen;
-    for (const std::vector<int>* hand : {&a, &b}) {
-        for (int id : *hand) {
+    std::set<CardId> seen;
+    for (const std::vector<CardId>* hand : {&a, &b}) {
+        for (CardId id : *hand) {
             if (!known.count(id) || !seen.insert(id).second) {
                 return false;
             }
@@ -58,8 +58,8 @@ bool IsDealable(const std::vector<int>& a, const std::vector<int>& b) {
 
 }  // namespace
 
-bool GamePlayManager::OnCardIdsReceived(const std::vector<int>& senderIds,
-                                        const std::vector<int>& senderOppoIds, int gameValue,
+bool GamePlayManager::OnCardIdsReceived(const std::vector<CardId>& senderIds,
+                                        const std::vector<CardId>& senderOppoIds, int gameValue,
                                         int gameTypeValue) {
     if (gameState == GameState::PLAY || IsMaster()) {
         return false;

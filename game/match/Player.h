@@ -13,6 +13,7 @@
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "game/backend/ExtendedBehavior.h"
+#include "game/core/CardId.h"
 #include "game/core/MatchEnums.h"
 #include "game/model/CardData.h"
 #include "game/model/MatchSeams.h"
@@ -45,7 +46,7 @@ class Player : public ExtendedBehavior {
     std::optional<engine::Tween> seqAnim;
 
     void SetPlayerDetail(const PlayerData& pd);
-    void SetMyCard(const std::vector<int>& cardIds);
+    void SetMyCard(const std::vector<CardId>& cardIds);
     void ResetData();
     void UpdateScoreUI();
     void SetTurn(bool isMyTurn);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/multicast.h"
+#include "game/core/CardId.h"
 #include "game/core/MatchEnums.h"
 
 namespace game {
@@ -49,7 +50,7 @@ class MatchRoom {
 class MatchMessenger {
   public:
     virtual ~MatchMessenger() = default;
-    virtual void Send_Card_Ids(const std::vector<int>& myIds, const std::vector<int>& oppoIds,
+    virtual void Send_Card_Ids(const std::vector<CardId>& myIds, const std::vector<CardId>& oppoIds,
                                GAME game, GAME_TYPE gameType) = 0;
     virtual void Send_PlayerDetail(const PlayerData& first, const PlayerData& second) = 0;
     virtual void Send_Game_Ready() = 0;

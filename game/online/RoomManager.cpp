@@ -110,24 +110,20 @@ void RoomManager::DisconnetToServer() {
 }
 
 std::string RoomManager::GenerateRoomName() const {
-    std::vector<std::pair<engine::Uuid, char>> keyed;
+    // Six distinct letters and digits: the first six of the 62 shuffled as the deal shuffles.
+    std::vector<char> symbols;
     for (char c = 'A'; c <= 'Z'; ++c) {
-        keyed.emplace_back(NewUid(), c);
+        symbols.push_back(c);
     }
     for (char c = 'a'; c <= 'z'; ++c) {
-        keyed.emplace_back(NewUid(), c);
+        symbols.push_back(c);
     }
     for (char c = '0'; c <= '9'; ++c) {
-        keyed.emplace_back(NewUid(), c);
+        symbols.push_back(c);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first.hi != b.first.hi ? a.first.hi < b.first.hi : a.first.lo < b.first.lo;
-    });
-    std::string name = GetMyId();
-    for (std::size_t i = 0; i < 6; ++i) {
-        name += keyed[i].second;
-    }
-    return name;
+    TableRandom random;
+    ShuffleByKeys(symbols, random);
+    return GetMyId() + std::string(symbols.begin(), symbols.begin() + 6);
 }
 
 net::RoomOptions RoomManager::RoomOpts() {

@@ -109,13 +109,14 @@ void SenderReciver::Send_PlayerDetail(const PlayerData& myPlayerData,
     Send("RpcPlayerDetail", {ToJson(myPlayerData), ToJson(oppPlayerData)});
 }
 
-void SenderReciver::Send_Card_Ids(const std::vector<int>& myCardIds,
-                                  const std::vector<int>& oppoCardIds, GAME game,
+void SenderReciver::Send_Card_Ids(const std::vector<CardId>& myCardIds,
+                                  const std::vector<CardId>& oppoCardIds, GAME game,
                                   GAME_TYPE gameType) {
+    const std::vector<int> mine = ToNumbers(myCardIds), theirs = ToNumbers(oppoCardIds);
     Send("RpcSendRecivedCardIds",
-         {std::vector<std::int32_t>(myCardIds.begin(), myCardIds.end()),
-          std::vector<std::int32_t>(oppoCardIds.begin(), oppoCardIds.end()),
-          static_cast<std::int32_t>(game), static_cast<std::int32_t>(gameType)});
+         {std::vector<std::int32_t>(mine.begin(), mine.end()),
+          std::vector<std::int32_t>(theirs.begin(), theirs.end()), static_cast<std::int32_t>(game),
+          static_cast<std::int32_t>(gameType)});
 }
 
 void SenderReciver::Send_Game_Ready() {
@@ -219,7 +220,7 @@ bool SenderReciver::Apply(const std::string& m, const net::Args& a) {
         std::vector<int> senderIds, senderOppoIds;
         return a.size() == 4 && Ints(a, 0, senderIds) && Ints(a, 1, senderOppoIds) &&
                Int(a, 2, i) && Int(a, 3, j) &&
-               gm->OnCardIdsReceived(senderIds, senderOppoIds, i, j);
+               gm->OnCardIdsReceived(ToCardIds(senderIds), ToCardIds(senderOppoIds), i, j);
     }
     if (m == "RpcGameReady") {
         return a.empty() && gm->OnGameReadyReceived();

@@ -25,7 +25,7 @@ class SenderReciver : public engine::Behaviour, public MatchMessenger {
 
     void Send_PlayerDetail(const PlayerData& myPlayerData,
                            const PlayerData& oppPlayerData) override;
-    void Send_Card_Ids(const std::vector<int>& myCardIds, const std::vector<int>& oppoCardIds,
+    void Send_Card_Ids(const std::vector<CardId>& myCardIds, const std::vector<CardId>& oppoCardIds,
                        GAME game, GAME_TYPE gameType) override;
     void Send_Game_Ready() override;
     void Send_Start_Game(bool value) override;
