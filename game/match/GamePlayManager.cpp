@@ -70,15 +70,6 @@ std::vector<CardRecord> RecordsOf(const std::vector<CardId>& ids) {
 
 void GamePlayManager::on_create() {
     ins = this;
-    MatchSeams::CurrentMatch = [] {
-        MatchReport r;
-        if (GamePlayManager* gm = GamePlayManager::ins) {
-            r.game = gm->game;
-            r.score = gm->GetScore();
-            r.online = gm->isMultiplayer();
-        }
-        return r;
-    };
 }
 
 void GamePlayManager::on_start() {
@@ -112,7 +103,34 @@ void GamePlayManager::on_destroy() {
     }
     if (ins == this) {
         ins = nullptr;
-        MatchSeams::CurrentMatch = nullptr;
+    }
+}
+
+void GamePlayManager::AttachTable(Player* mine, Player* theirs) {
+    myPlayer = mine;
+    opponentPlayer = theirs;
+    engine::Ref<GamePlayManager> self(this);
+    for (Player* side : {mine, theirs}) {
+        if (!side) {
+            continue;
+        }
+        side->OnPick.add([self](int index) {
+            if (self) {
+                self->CheckResult(index);
+            }
+        });
+    }
+    if (mine) {
+        mine->OnCardsSet.add([self] {
+            if (self) {
+                self->CardDataSeted();
+            }
+        });
+        mine->OnLaidOut.add([self] {
+            if (self) {
+                self->GameReady();
+            }
+        });
     }
 }
 
@@ -438,17 +456,14 @@ void GamePlayManager::CheckResult(int index) {
     if (gameState != GameState::PLAY || !roundOpen_ || (isMultiplayer() && !isMyTurn)) {
         return;
     }
-    Player* active = GetActivePlayer();
-    core.SetActive(SideOf(isMyTurn));
-    if (!active || !core.Resolve(index)) {
+    const RoundResult result = CompareToOpponentCards(index);
+    if (!outcome_) {
         engine::log_error("CheckResult: no attribute " + std::to_string(index) +
                           " on the active player's top card");
         return;
     }
-    RoundResult result = CompareToOpponentCards(index);
     roundOpen_ = false;
-    active->SetMyWinLoseColor(result, index);
-    SetOpponentWinLoseColor(GetOpponentValue(result), index);
+    ShowRoundResult(*outcome_);
     if (isMultiplayer() && MatchSeams::messenger) {
         MatchSeams::messenger->Send_WinLose_Color(result, GetOpponentValue(result), index);
     }
@@ -456,8 +471,6 @@ void GamePlayManager::CheckResult(int index) {
     if (isMultiplayer() && MatchSeams::messenger) {
         MatchSeams::messenger->Send_DisplayPopUP(index);
     }
-    current_.attribute = index;
-    current_.result = std::string(ToString(result));
     Wait(Settings().pauseAfterResult, [this, result] {
         MatchMessenger* m = isMultiplayer() ? MatchSeams::messenger : nullptr;
         switch (result) {
@@ -484,6 +497,7 @@ void GamePlayManager::CheckResult(int index) {
 }
 
 RoundResult GamePlayManager::CompareToOpponentCards(int fieldIndex) {
+    core.SetActive(SideOf(isMyTurn));
     outcome_ = core.Resolve(fieldIndex);
     if (!outcome_) {
         return RoundResult::DRAW;
@@ -491,9 +505,19 @@ RoundResult GamePlayManager::CompareToOpponentCards(int fieldIndex) {
     engine::debug_log(TextForm(*outcome_->activeValue) + "  " + TextForm(*outcome_->otherValue) +
                       "  " +
                       (kAttributeIsLower[static_cast<std::size_t>(fieldIndex)] ? "True" : "False"));
-    current_.activeValue = outcome_->activeValue;
-    current_.otherValue = outcome_->otherValue;
     return outcome_->result;
+}
+
+void GamePlayManager::ShowRoundResult(const RoundOutcome& outcome) {
+    const int index = outcome.attribute.value_or(0);
+    current_.attribute = outcome.attribute;
+    current_.activeValue = outcome.activeValue;
+    current_.otherValue = outcome.otherValue;
+    current_.result = std::string(ToString(outcome.result));
+    if (Player* active = GetActivePlayer()) {
+        active->SetMyWinLoseColor(outcome.result, index);
+    }
+    SetOpponentWinLoseColor(GetOpponentValue(outcome.result), index);
 }
 
 void GamePlayManager::SetOpponentWinLoseColor(RoundResult result, int index) {
@@ -774,8 +798,9 @@ void GamePlayManager::OnGameTimeFinished() {
             ApplyRound(false);
             ScoreManager();
         }
-        const double counts = core.Count(Side::User) * 1000.0 + core.Count(Side::Opponent);
-        MatchSeams::room->SetRoomProperties({{MatchEndProp, counts}});
+        MatchSeams::room->SetRoomProperties(
+            {{MatchEndUserProp, std::int32_t{core.Count(Side::User)}},
+             {MatchEndOpponentProp, std::int32_t{core.Count(Side::Opponent)}}});
     }
     EndOnTime();
 }

@@ -135,9 +135,10 @@ bool GamePlayManager::OnWinLoseColorReceived(RoundResult activeResult, RoundResu
         !IsAttribute(index) || otherResult != GetOpponentValue(activeResult)) {
         return false;
     }
-    core.SetActive(SideOf(isMyTurn));
-    std::optional<RoundOutcome> outcome = core.Resolve(index);
-    if (!outcome || outcome->result != activeResult) {
+    // The other device's pick is resolved on this table's cards as a pick here is; its result
+    // must be the one this table finds.
+    if (CompareToOpponentCards(index) != activeResult || !outcome_) {
+        outcome_.reset();
         engine::log_error(
             "OnWinLoseColorReceived: the other device's result differs from this "
             "table's cards");
@@ -147,15 +148,7 @@ bool GamePlayManager::OnWinLoseColorReceived(RoundResult activeResult, RoundResu
     remote_.colour = true;
     remote_.index = index;
     remote_.result = activeResult;
-    outcome_ = outcome;
-    current_.attribute = index;
-    current_.activeValue = outcome->activeValue;
-    current_.otherValue = outcome->otherValue;
-    current_.result = std::string(ToString(activeResult));
-    if (Player* active = GetActivePlayer()) {
-        active->SetMyWinLoseColor(activeResult, index);
-    }
-    SetOpponentWinLoseColor(otherResult, index);
+    ShowRoundResult(*outcome_);
     return true;
 }
 

@@ -75,9 +75,7 @@ void Player::SetMyCard(const std::vector<CardId>& cardIds) {
     }
     playerCardLeft = static_cast<std::int32_t>(playerCardsElement.size());
     if (!isOpponentPlayer) {
-        if (GamePlayManager::ins) {
-            GamePlayManager::ins->CardDataSeted();
-        }
+        OnCardsSet.invoke();
         start_routine(CardDistributeAnimation());
     }
     UpdateScoreUI();
@@ -149,9 +147,7 @@ void Player::OnCardClicked(int index) {
         card->OnCardClicked.remove(clickHandler_);
         card->DisableCard();
     }
-    if (GamePlayManager::ins) {
-        GamePlayManager::ins->CheckResult(index);
-    }
+    OnPick.invoke(index);
     activeCard = {};
 }
 
@@ -162,9 +158,7 @@ engine::Routine Player::AIPlayRoutine() {
         card->EnableCard();
     }
     int index = RandomRange(0, kAttributeCount);
-    if (GamePlayManager::ins) {
-        GamePlayManager::ins->CheckResult(index);
-    }
+    OnPick.invoke(index);
     if (CardDataElement* card = activeCard.get()) {
         card->DisableCard();
     }
@@ -311,9 +305,7 @@ void Player::SetInitionaPosition() {
             engine::tween::anchored_position(&third->object(), {0, kThirdY}, 0.1f);
         }
     }
-    if (GamePlayManager::ins) {
-        GamePlayManager::ins->GameReady();
-    }
+    OnLaidOut.invoke();
 }
 
 void Player::MoveCard() {

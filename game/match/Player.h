@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/multicast.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/tween.h"
@@ -44,6 +45,13 @@ class Player : public ExtendedBehavior {
     engine::Ref<CardDataElement> activeCard;
     std::string uid;
     std::optional<engine::Tween> seqAnim;
+
+    // The side's events, which the match controller listens to once the table is built: a pick
+    // of an attribute of the top card (the user's click, or the computer's draw), the user's hand
+    // filled, and the user's dealt stack laid out.
+    engine::Multicast<int> OnPick;
+    engine::Multicast<> OnCardsSet;
+    engine::Multicast<> OnLaidOut;
 
     void SetPlayerDetail(const PlayerData& pd);
     void SetMyCard(const std::vector<CardId>& cardIds);

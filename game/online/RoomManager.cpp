@@ -37,13 +37,9 @@ void RoomManager::on_create() {
     net::ClientSettings settings;
     settings.caFile = ServerStatics::CA_FILE;
     client_ = std::make_unique<net::RoomClient>(static_cast<net::RoomListener*>(this), settings);
-    MatchSeams::room = this;
 }
 
 void RoomManager::on_destroy() {
-    if (MatchSeams::room == this) {
-        MatchSeams::room = nullptr;
-    }
     if (MessageBox::Ins()) {
         MessageBox::Ins()->OnOkClicked.remove(homeSub_);
     }
@@ -208,8 +204,10 @@ double RoomManager::SharedTime() const {
 void RoomManager::SetRoomProperties(const std::map<std::string, PropertyValue>& properties) {
     net::Props changes;
     for (const auto& [key, value] : properties) {
-        if (std::holds_alternative<double>(value)) {
-            changes.emplace_back(key, std::get<double>(value));
+        if (const double* d = std::get_if<double>(&value)) {
+            changes.emplace_back(key, *d);
+        } else if (const std::int32_t* i = std::get_if<std::int32_t>(&value)) {
+            changes.emplace_back(key, *i);
         } else {
             changes.emplace_back(key, std::get<bool>(value));
         }
@@ -295,10 +293,14 @@ void RoomManager::onPropsChanged(const net::Props& changes) {
     if (TimerManager::ins) {
         TimerManager::ins->OnRoomPropertiesUpdate(changed);
     }
-    // The end of a match on time goes in line with the match messages sent before it.
-    auto end = changed.find(GamePlayManager::MatchEndProp);
-    if (end != changed.end() && std::holds_alternative<double>(end->second) && SenderReciver::ins) {
-        SenderReciver::ins->ReceiveMatchEnd(std::get<double>(end->second));
+    // The end of a match on time goes in line with the match messages sent before it. Its two
+    // counts are written in one update.
+    auto user = changed.find(GamePlayManager::MatchEndUserProp);
+    auto opponent = changed.find(GamePlayManager::MatchEndOpponentProp);
+    if (user != changed.end() && opponent != changed.end() && SenderReciver::ins) {
+        const double* a = std::get_if<double>(&user->second);
+        const double* b = std::get_if<double>(&opponent->second);
+        SenderReciver::ins->ReceiveMatchEnd(a ? *a : -1, b ? *b : -1);
     }
     auto broken = changed.find(GamePlayManager::MatchBrokenProp);
     if (broken != changed.end() && std::holds_alternative<bool>(broken->second) &&

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/log.h"
 #include "game/match/GamePlayManager.h"
@@ -63,13 +64,9 @@ bool Result(const net::Args& a, std::size_t i, RoundResult& out) {
 
 void SenderReciver::on_create() {
     ins = this;
-    MatchSeams::messenger = this;
 }
 
 void SenderReciver::on_destroy() {
-    if (MatchSeams::messenger == this) {
-        MatchSeams::messenger = nullptr;
-    }
     if (ins == this) {
         ins = nullptr;
     }
@@ -171,11 +168,13 @@ namespace {
 const char* const kMatchEnd = "(MatchEnd)";
 }  // namespace
 
-void SenderReciver::ReceiveMatchEnd(double counts) {
-    const double clamped = std::clamp(counts, 0.0, 1e6);
-    const int activeUser = static_cast<int>(clamped / 1000);
-    const int activeOpponent = static_cast<int>(clamped) % 1000;
-    waiting_.push_back({kMatchEnd, {std::int32_t{activeOpponent}, std::int32_t{activeUser}}});
+void SenderReciver::ReceiveMatchEnd(double activeUser, double activeOpponent) {
+    // A count that is not a whole number of cards in range is queued as -1, which the match
+    // refuses, and the match breaks as for any message it cannot accept.
+    auto count = [](double n) {
+        return n >= 0 && n <= 10000 && n == std::floor(n) ? static_cast<std::int32_t>(n) : -1;
+    };
+    waiting_.push_back({kMatchEnd, {count(activeOpponent), count(activeUser)}});
     on_update();
 }
 

@@ -364,8 +364,7 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     screen->add<TimeUpNotice>()->banner = timeUp;
 
     if (gm) {
-        gm->myPlayer = me;
-        gm->opponentPlayer = opponent;
+        gm->AttachTable(me, opponent);
     }
     screen->set_active(false);
     return screen;
