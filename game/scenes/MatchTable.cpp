@@ -364,7 +364,7 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     screen->add<TimeUpNotice>()->banner = timeUp;
 
     if (gm) {
-        gm->AttachTable(me, opponent);
+        gm->AttachTable({me, opponent, tm, &ui, MatchSeams::messenger});
     }
     screen->set_active(false);
     return screen;
