@@ -466,10 +466,25 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     engine::Object* star = Node(win, "Star");
     PlaceTopLeft(star, 340, 300, 400, 400);
     AddArt(star, "star.png");
-    engine::Text* winShadow = nullptr;
+    // The win line the match sets stays out of sight; WinLine draws it as the headline with the
+    // online score on a line of its own below it.
+    engine::Object* lineSource = Node(win, "WinLineSource");
+    lineSource->set_active(false);
     display->winText =
+        AddText(lineSource, "YOU WIN!", kHeading, true, engine::TextAlign::Center, look::Gold());
+    engine::Text* winShadow = nullptr;
+    engine::Text* headline =
         Headline(win, "WinText", "YOU WIN!", look::Gold(), kit::Hex("#C98A1B"), &winShadow);
-    display->winTextShadow = winShadow;
+    engine::Text* score = TextNode(win, "WinScore", "", kHeading, true, engine::TextAlign::Center,
+                                   look::Gold(), 48, 870, 984, 64)
+                              ->get<engine::Text>();
+    score->object().set_active(false);
+    win->add_with<WinLine>([&](WinLine& l) {
+        l.source = display->winText.get();
+        l.headline = headline;
+        l.headlineShadow = winShadow;
+        l.score = score;
+    });
     display->winPanel = win;
 
     // The confetti falls over the top of the screen, in front of the rays and the star: two

@@ -73,6 +73,19 @@ class TimeUpNotice : public engine::Behaviour {
     engine::CallbackId subscription_ = 0;
 };
 
+// On the win panel: draws the win line the match sets (the headline, then online the score after a
+// line break) as the big headline over a score line of its own; at the headline's size the score
+// would run past both edges of the screen. The headline rises a little to make room for it.
+class WinLine : public engine::Behaviour {
+  public:
+    engine::Ref<engine::Text> source, headline, headlineShadow, score;
+    float headlineTop = 760, headlineTopWithScore = 700, shadowDrop = 8;
+    void on_update() override;
+
+  private:
+    std::string shown_ = "\x01";
+};
+
 // On the result screen: the entrance (the headline and the panel rise and fade in, the star
 // grows), the confetti falling on a win, and both players' names and initials.
 class ResultLook : public engine::Behaviour {

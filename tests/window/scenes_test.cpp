@@ -115,6 +115,27 @@ TEST_F(Scenes, MenuSoloMatchAndResult) {
         advance(1.5);
         screenshot(std::string("result-") + name + ".png");
     }
+
+    // An online win: the score stands on a line of its own under the headline, and the
+    // colleague has their initials where the computer has its robot.
+    game::GamePlayManager* gm = game::GamePlayManager::ins;
+    gm->game = game::GAME::DEALERSHIP;
+    gm->score = 25;
+    gm->opponentPlayer->playerNameValue = "Priya Nair";
+    ui->winLoseContainer->set_active(false);
+    ui->winLoseDisplay->gameResult = 1;
+    ui->winLoseContainer->set_active(true);
+    advance(1.5);
+    screenshot("result-online-win.png");
+    EXPECT_EQ(ui->winLoseDisplay->winText->text(), "YOU WIN! \nYour Score : 25");
+    EXPECT_EQ(eng.find("Canvas/WinLose/WinPanel/WinText")->get<engine::Text>()->text(), "YOU WIN!");
+    engine::Object* score = eng.find("Canvas/WinLose/WinPanel/WinScore");
+    ASSERT_TRUE(score && score->active_in_hierarchy());
+    EXPECT_EQ(score->get<engine::Text>()->text(), "Your Score : 25");
+    engine::Object* initials = eng.find("Canvas/WinLose/FinalCards/OpponentAvatar/Initials");
+    ASSERT_TRUE(initials && initials->active_in_hierarchy());
+    EXPECT_EQ(initials->get<engine::Text>()->text(), "PN");
+    gm->game = game::GAME::SOLO_PLAY;
 }
 
 TEST_F(Scenes, TheMatchTableAndTimesUp) {
