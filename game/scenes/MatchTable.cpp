@@ -162,6 +162,57 @@ engine::Object* CardContainer(engine::Object* parent, const std::string& name, f
     return c;
 }
 
+// On the table's X: asks before it leaves, since a tap by mistake would end the match at once and
+// count it as played and not won. Once the match is over, or with no message box, it leaves
+// straight away.
+class LeaveAsk : public engine::Behaviour {
+  public:
+    void Ask() {
+        GamePlayManager* gm = GamePlayManager::ins;
+        if (!gm)
+            return;
+        MessageBox* box = MessageBox::Ins();
+        if (!box || gm->gameState == GameState::GAME_OVER) {
+            gm->OnExitGame();
+            return;
+        }
+        Drop();
+        asked_ = gm->isMultiplayer() ? "Leave the duel? Your colleague wins it."
+                                     : "Leave the match? It counts as played, not won.";
+        box->Show(asked_, MsgType::YESNOBOTH, 1, {});
+        box->setOkText("Leave");
+        box->setCancelText("Stay");
+        engine::Ref<LeaveAsk> self = this;
+        ok_ = box->OnOkClicked.add([self] {
+            LeaveAsk* me = self.get();
+            if (!me)
+                return;
+            // Another message may have taken the box's place meanwhile; its OK is not a leave.
+            MessageBox* b = MessageBox::Ins();
+            const bool mine = b && b->msgTxt && b->msgTxt->text() == me->asked_;
+            me->Drop();
+            if (mine && GamePlayManager::ins)
+                GamePlayManager::ins->OnExitGame();
+        });
+        cancel_ = box->OnCancelClicked.add([self] {
+            if (LeaveAsk* me = self.get())
+                me->Drop();
+        });
+    }
+    void on_destroy() override { Drop(); }
+
+  private:
+    void Drop() {
+        if (MessageBox* box = MessageBox::Ins()) {
+            box->OnOkClicked.remove(ok_);
+            box->OnCancelClicked.remove(cancel_);
+        }
+        ok_ = cancel_ = 0;
+    }
+    std::string asked_;
+    engine::CallbackId ok_ = 0, cancel_ = 0;
+};
+
 }  // namespace
 
 engine::Template CardTemplate() {
@@ -278,10 +329,10 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     engine::Button* leave = ActionButton(screen, "LeaveButton", "", false, 928, 40, 104, 104);
     leave->object().get<engine::Image>()->corner_radius = 52;
     AddIcon(&leave->object(), "close", engine::Color::white(), 28, 28, 48);
-    leave->on_click.add([] {
-        if (GamePlayManager::ins) {
-            GamePlayManager::ins->OnExitGame();
-        }
+    auto* ask = leave->object().add<LeaveAsk>();
+    leave->on_click.add([ask = engine::Ref<LeaveAsk>(ask)] {
+        if (LeaveAsk* a = ask.get())
+            a->Ask();
     });
 
     // The round pop-up beside the opponent's card, with the gold stat-type ribbon.

@@ -147,6 +147,12 @@ TEST_F(Scenes, TheMatchTableAndTimesUp) {
     press("Canvas/GameType/Panel/ClassicButton");
     advance(3);
     screenshot("match-table.png");
+    // The X asks before it leaves; "Stay" goes back to the match.
+    press("Canvas/GamePlay/LeaveButton");
+    advance(0.3);
+    screenshot("match-leave-ask.png");
+    press("MessageBox/MsgBox/Box/CancelButton");
+    EXPECT_TRUE(eng.find("Canvas/GamePlay")->active_self());
     // The opponent's values are dots until a round reveals them.
     game::Player* opponent = game::GamePlayManager::ins->opponentPlayer.get();
     ASSERT_NE(opponent, nullptr);
