@@ -403,16 +403,26 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     turn->set_active(false);
     me->turnLabel = turn;
 
-    // "Time's up": a short notice over the timer strip when a round runs out of time.
+    // "Time's up": a short notice when a round runs out of time, with what happens to the cards.
+    // It stands where the round pop-up would (a round that runs out has none), clear of the
+    // timer strip, whose game time goes on.
     engine::Object* timeUp = Node(screen, "TimeUp");
-    PlaceTopLeft(timeUp, 240, 500, 600, 144);
-    AddImage(timeUp, look::LossRed(), 72);
+    PlaceTopLeft(timeUp, 476, 176, 556, 312);
+    AddImage(timeUp, look::LossRed(), 24);
     kit::SoftShadow(timeUp, 36, 12, 0.45f);
-    AddIcon(timeUp, "clock", engine::Color::white(), 64, 40, 64);
-    TextNode(timeUp, "Label", "Time's up", kHeading + 8, true, engine::TextAlign::Center,
-             engine::Color::white(), 100, 0, 460, 144);
+    AddIcon(timeUp, "clock", engine::Color::white(), 36, 36, 64);
+    TextNode(timeUp, "Label", "Time's up", kHeading + 8, true, engine::TextAlign::Left,
+             engine::Color::white(), 124, 20, 400, 80);
+    TextNode(timeUp, "Reason",
+             "No pick in time, so the round is a draw: both top cards go to the "
+             "bottom of their hands.",
+             kCaption + 4, false, engine::TextAlign::TopLeft, engine::Color::white(), 36, 124, 484,
+             170);
     timeUp->set_active(false);
-    screen->add<TimeUpNotice>()->banner = timeUp;
+    screen->add_with<TimeUpNotice>([&](TimeUpNotice& n) {
+        n.banner = timeUp;
+        n.givesWayTo = pop;
+    });
 
     if (gm) {
         gm->myPlayer = me;

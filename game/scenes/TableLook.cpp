@@ -116,6 +116,13 @@ void TimeUpNotice::on_create() {
     });
 }
 
+void TimeUpNotice::on_update() {
+    engine::Object* b = banner.get();
+    engine::Object* other = givesWayTo.get();
+    if (b && other && b->active_self() && other->active_self())
+        b->set_active(false);
+}
+
 void TimeUpNotice::on_destroy() {
     TimerManager::OnTimeFinished.remove(subscription_);
 }

@@ -61,12 +61,15 @@ class Breathe : public engine::Behaviour {
     void on_disable() override;
 };
 
-// On the match table: a short "Time's up" over the table when a round's time runs out.
+// On the match table: a short "Time's up" over the table when a round's time runs out. It gives
+// way to the round pop-up, which shows in the same place, as soon as the next pick is made.
 class TimeUpNotice : public engine::Behaviour {
   public:
     engine::ObjectRef banner;
-    float seconds = 1.2f;
+    engine::ObjectRef givesWayTo;
+    float seconds = 2.4f;
     void on_create() override;
+    void on_update() override;
     void on_destroy() override;
 
   private:

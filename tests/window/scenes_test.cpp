@@ -159,7 +159,7 @@ TEST_F(Scenes, TheMatchTableAndTimesUp) {
     engine::Object* top = &opponent->GetTopCard()->object();
     EXPECT_TRUE(top->find("Content/Stats/Power/Dots")->active_self());
     EXPECT_EQ(top->find("Content/Stats/Power/Value")->get<engine::Text>()->color.a, 0);
-    // A round that runs out of time says so.
+    // A round that runs out of time says so, and why the cards move, clear of the game time.
     game::TimerManager::OnTimeFinished.invoke();
     advance(0.3);
     EXPECT_TRUE(eng.find("Canvas/GamePlay/TimeUp")->active_self());
@@ -175,6 +175,7 @@ TEST_F(Scenes, TheMatchTableAndTimesUp) {
     }
     ASSERT_TRUE(ui->roundPopUP->active_self());
     advance(0.3);
+    EXPECT_FALSE(eng.find("Canvas/GamePlay/TimeUp")->active_self()) << "gives way to the pop-up";
     screenshot("match-round.png");
     engine::Object* shown = &opponent->GetTopCard()->object();
     int revealed = 0;
