@@ -63,13 +63,16 @@ class Scenes : public ::testing::Test {
         json a = ask({{"cmd", "press"}, {"path", path}});
         ASSERT_EQ(a["ok"], true) << path << ": " << a.dump();
     }
-    void screenshot(const std::string& name) {
+    // A screen that is one flat colour by design (a fade) passes flat = true.
+    void screenshot(const std::string& name, bool flat = false) {
         std::string file = std::string(DUELVANE_SCREENSHOTS) + "/" + name;
         json a = ask({{"cmd", "screenshot"}, {"file", file}});
         ASSERT_EQ(a["ok"], true) << a.dump();
         windowtest::Png png(file);
         ASSERT_TRUE(png.ok()) << file;
-        EXPECT_GT(png.distinct_colors(), 20u) << file << " looks blank";
+        if (!flat) {
+            EXPECT_GT(png.distinct_colors(), 20u) << file << " looks blank";
+        }
     }
     game::GameSettings settings;
     engine::Engine eng;
@@ -80,7 +83,22 @@ class Scenes : public ::testing::Test {
 TEST_F(Scenes, MenuSoloMatchAndResult) {
     advance(1.5);
     screenshot("splash.png");
-    advance(4);
+    // The video has ended and the overlay fades: from its first frame it darkens the video's
+    // navy, never flashing white.
+    ASSERT_EQ(ask({{"cmd", "until"}, {"path", "SplashCanvas/FadeOut"}, {"active", true}})["ok"],
+              true);
+    screenshot("splash-fade.png", true);
+    {
+        windowtest::Png fade(std::string(DUELVANE_SCREENSHOTS) + "/splash-fade.png");
+        int bright = 0;
+        for (int y = 0; y < fade.height(); y += 40)
+            for (int x = 0; x < fade.width(); x += 40) {
+                SDL_Color c = fade.at(x, y);
+                bright += c.r + c.g + c.b > 3 * 200 ? 1 : 0;
+            }
+        EXPECT_EQ(bright, 0) << "the fade shows white";
+    }
+    advance(2.5);
     screenshot("disclaimer.png");
     press("Canvas/Disclaimer/Panel/OkButton");
     advance(0.2);
