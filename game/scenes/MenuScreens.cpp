@@ -650,7 +650,8 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
                             48, 204, 984, 48);
     Object* empty = standings_look::Notice(invites, "Empty", "No invitations yet",
                                            "When a colleague invites you, it shows here.", 320);
-    (void)empty;
+    // The list starts without rows, so with its notice; the chat manager hides it for a row.
+    empty->set_active(true);
     Object* inviteContent = standings_look::ScrollList(invites, "List", 48, 290, 984, 0, 20);
     ui.inviteItemParent = inviteContent;
     ui.invitationsContainer = invites;
@@ -675,9 +676,17 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
             invitesRef->set_active(false);
     });
     invites->set_active(false);
-    main->find("HomeTab/NotificationButton")->get<engine::Button>()->on_click.add([invitesRef] {
+    engine::ObjectRef emptyRef = empty, rowsRef = inviteContent;
+    main->find("HomeTab/NotificationButton")->get<engine::Button>()->on_click.add([=] {
         if (invitesRef)
             invitesRef->set_active(true);
+        // The notice stands exactly while the list has no rows.
+        if (emptyRef && rowsRef) {
+            bool none = true;
+            for (Object* row : rowsRef->children())
+                none = none && row->is_destroyed();
+            emptyRef->set_active(none);
+        }
         // Opening the list clears the badge.
         if (ChatManager::ins)
             ChatManager::ins->ClearNotificationIcon();

@@ -267,6 +267,15 @@ TEST_F(Scenes, TabsAndScreensOfTheMenu) {
     press("Canvas/MainContainer/HomeTab/BottomPanelButton");
     advance(0.5);
     screenshot("bottom-panel.png");
+    press("Canvas/BottomPanelMain/BottomPanel/CloseBottomPanelButton");
+    advance(0.5);
+
+    // The bell before any invitation: the list says there are none.
+    press("Canvas/MainContainer/HomeTab/NotificationButton");
+    advance(0.3);
+    screenshot("invitations-empty.png");
+    EXPECT_TRUE(eng.find("Canvas/Invitations/Empty")->active_in_hierarchy());
+    press("Canvas/Invitations/Back");
 }
 
 }  // namespace
