@@ -16,6 +16,7 @@
 #include "game/model/CardData.h"
 #include "game/online/ChatManager.h"
 #include "game/online/GameInviteItem.h"
+#include "game/online/PlayerInviteManager.h"
 #include "game/scenes/MatchTable.h"
 #include "game/screens/ListStack.h"
 #include "game/screens/StandingsLook.h"
@@ -410,6 +411,38 @@ void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
     tabs->buttonIcons[0]->color = tabs->selectedLabelColor;
 }
 
+// On the match choice: says, each time it opens, whom the match is against, so the same box of
+// the solo button and of the three online scopes tells them apart.
+struct MatchChoiceText : engine::Behaviour {
+    engine::Ref<engine::Text> caption, text;
+    void on_enable() override {
+        const GAME game = GamePlayManager::ins ? GamePlayManager::ins->game : GAME::SOLO_PLAY;
+        const std::string brand =
+            PlayerInviteManager::ins ? PlayerInviteManager::ins->brandName : std::string();
+        std::string against;
+        switch (game) {
+            case GAME::DEALERSHIP:
+                against = "Against a colleague at your dealership";
+                break;
+            case GAME::BRAND:
+                against = brand.empty() ? "Against a dealer of the brand"
+                                        : "Against a dealer of " + brand;
+                break;
+            case GAME::VARNHOLT:
+                against = "Against anyone in the group";
+                break;
+            default:
+                against = "Against the computer";
+                break;
+        }
+        if (caption)
+            caption->set_text(game == GAME::SOLO_PLAY ? "S O L O   P L A Y"
+                                                      : "O N L I N E   D U E L");
+        if (text)
+            text->set_text(against + ": classic deals more cards; mini is over in a few rounds.");
+    }
+};
+
 // A modal card in the middle of a dim overlay.
 Object* Dialog(Object* canvas, const std::string& name, float height, Object** panelOut) {
     Object* screen = kit::Fill(canvas, name);
@@ -470,17 +503,20 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
 
     // The game-type choice.
     Object* panel = nullptr;
-    Object* type = Dialog(canvas, "GameType", 640, &panel);
+    Object* type = Dialog(canvas, "GameType", 680, &panel);
     ui.gameType = type;
-    kit::Label(panel, "Title", "Choose a match", 52, true, White(), TextAlign::Center, 0, 48, 936,
+    auto* choice = type->add<MatchChoiceText>();
+    choice->caption = kit::Label(panel, "Caption", "S O L O   P L A Y", 26, true, Hex("#19C3B1"),
+                                 TextAlign::Center, 0, 44, 936, 40);
+    kit::Label(panel, "Title", "Choose a match", 52, true, White(), TextAlign::Center, 0, 88, 936,
                70);
-    kit::Label(panel, "Text", "Classic deals more cards; mini is over in a few rounds.", 32, false,
-               Hex("#A9B7CB"), TextAlign::Top, 60, 130, 816, 100);
-    kit::Button(panel, "ClassicButton", "Classic", true, 60, 250, 816, 136)->on_click.add([] {
+    choice->text =
+        kit::Label(panel, "Text", "", 32, false, Hex("#A9B7CB"), TextAlign::Top, 60, 172, 816, 100);
+    kit::Button(panel, "ClassicButton", "Classic", true, 60, 296, 816, 136)->on_click.add([] {
         if (GamePlayManager::ins)
             GamePlayManager::ins->SetGameType(static_cast<int>(GAME_TYPE::CLASSIC));
     });
-    kit::Button(panel, "MiniButton", "Mini", false, 60, 416, 816, 136)->on_click.add([] {
+    kit::Button(panel, "MiniButton", "Mini", false, 60, 462, 816, 136)->on_click.add([] {
         if (GamePlayManager::ins)
             GamePlayManager::ins->SetGameType(static_cast<int>(GAME_TYPE::MINI));
     });

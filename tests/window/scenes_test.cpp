@@ -250,6 +250,18 @@ TEST_F(Scenes, AGuestsFirstRunShowsOneDialogAtATime) {
 TEST_F(Scenes, TabsAndScreensOfTheMenu) {
     advance(5);
     press("Canvas/Disclaimer/Panel/OkButton");
+    // The match choice says whom the match is against.
+    press("Canvas/MainContainer/HomeTab/DealershipButton");
+    advance(0.3);
+    screenshot("game-type-online.png");
+    EXPECT_EQ(eng.find("Canvas/GameType/Panel/Caption")->get<engine::Text>()->text(),
+              "O N L I N E   D U E L");
+    EXPECT_NE(eng.find("Canvas/GameType/Panel/Text")
+                  ->get<engine::Text>()
+                  ->text()
+                  .find("colleague at your dealership"),
+              std::string::npos);
+    press("Canvas/GameType/Panel/CloseButton");
     for (const char* tab : {"Leaderboard", "League", "Cards", "Profile"}) {
         press(std::string("Canvas/MainContainer/TabBar/") + tab + "Tab");
         advance(0.2);
