@@ -578,6 +578,12 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
         tg->set_is_on(true, false);
         on->set_active(true);
         engine::Ref<engine::Toggle> ref = tg;
+        // The whole row is the switch's: a tap on its caption flips it as a tap on the switch
+        // does (the switch, drawn over the row, takes its own taps).
+        row->add<engine::Button>()->on_click.add([ref] {
+            if (engine::Toggle* t = ref.get())
+                t->press();
+        });
         tg->on_value_changed.add([ref, i](bool) {
             if (!AudioManager::Instance || !ref)
                 return;

@@ -274,6 +274,14 @@ TEST_F(Scenes, TabsAndScreensOfTheMenu) {
     advance(0.2);
     screenshot("settings-off.png");
     press("Canvas/Settings/SoundToggleRow/SoundToggle");
+    // The row's caption flips its switch too.
+    auto* vibration =
+        eng.find("Canvas/Settings/VibrationToggleRow/VibrationToggle")->get<engine::Toggle>();
+    const bool was = vibration->is_on();
+    press("Canvas/Settings/VibrationToggleRow");
+    EXPECT_NE(vibration->is_on(), was);
+    press("Canvas/Settings/VibrationToggleRow");
+    EXPECT_EQ(vibration->is_on(), was);
     press("Canvas/Settings/CloseButton");
     press("Canvas/MainContainer/TabBar/HomeTab");
     press("Canvas/MainContainer/HomeTab/BottomPanelButton");
