@@ -661,15 +661,15 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
 
     // The disclaimer, shown once per installation.
     Object* dpanel = nullptr;
-    Object* disclaimer = Dialog(canvas, "Disclaimer", 760, &dpanel);
+    Object* disclaimer = Dialog(canvas, "Disclaimer", 520, &dpanel);
     ui.disclaimerContainer = disclaimer;
     kit::Label(dpanel, "Title", "Before you play", 52, true, White(), TextAlign::Center, 0, 48, 936,
                70);
     kit::Label(dpanel, "Text",
                "Duelvane is a game for dealership staff. The figures on the cards are for play "
                "only and may differ from a car's official data sheet.",
-               34, false, Hex("#A9B7CB"), TextAlign::Top, 60, 150, 816, 360);
-    kit::Button(dpanel, "OkButton", "I understand", true, 60, 560, 816, 136)->on_click.add([] {
+               34, false, Hex("#A9B7CB"), TextAlign::Top, 60, 150, 816, 160);
+    kit::Button(dpanel, "OkButton", "I understand", true, 60, 328, 816, 136)->on_click.add([] {
         if (UIManager::ins)
             UIManager::ins->ShowHideDisclaimer(false);
     });
