@@ -65,10 +65,6 @@ void UserProfileManager::on_create() {
     LogData record;
     if (!stored.empty() && engine::json::read(stored, record))
         userDetail = record;
-    MatchSeams::GetUserName = [] { return ins ? ins->GetUserName() : std::string("Player"); };
-    MatchSeams::GetUserNameSimple = [] {
-        return ins ? ins->GetUserNameSimple() : std::string("Player");
-    };
     if (!userDetail)
         return;
     if (userName)
@@ -91,8 +87,6 @@ void UserProfileManager::on_create() {
 void UserProfileManager::on_destroy() {
     if (ins == this) {
         ins = nullptr;
-        MatchSeams::GetUserName = nullptr;
-        MatchSeams::GetUserNameSimple = nullptr;
     }
 }
 

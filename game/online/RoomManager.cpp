@@ -37,13 +37,9 @@ void RoomManager::on_create() {
     net::ClientSettings settings;
     settings.caFile = ServerStatics::CA_FILE;
     client_ = std::make_unique<net::RoomClient>(static_cast<net::RoomListener*>(this), settings);
-    MatchSeams::room = this;
 }
 
 void RoomManager::on_destroy() {
-    if (MatchSeams::room == this) {
-        MatchSeams::room = nullptr;
-    }
     if (MessageBox::Ins()) {
         MessageBox::Ins()->OnOkClicked.remove(homeSub_);
     }
@@ -110,24 +106,20 @@ void RoomManager::DisconnetToServer() {
 }
 
 std::string RoomManager::GenerateRoomName() const {
-    std::vector<std::pair<engine::Uuid, char>> keyed;
+    // Six distinct letters and digits: the first six of the 62 shuffled as the deal shuffles.
+    std::vector<char> symbols;
     for (char c = 'A'; c <= 'Z'; ++c) {
-        keyed.emplace_back(NewUid(), c);
+        symbols.push_back(c);
     }
     for (char c = 'a'; c <= 'z'; ++c) {
-        keyed.emplace_back(NewUid(), c);
+        symbols.push_back(c);
     }
     for (char c = '0'; c <= '9'; ++c) {
-        keyed.emplace_back(NewUid(), c);
+        symbols.push_back(c);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first.hi != b.first.hi ? a.first.hi < b.first.hi : a.first.lo < b.first.lo;
-    });
-    std::string name = GetMyId();
-    for (std::size_t i = 0; i < 6; ++i) {
-        name += keyed[i].second;
-    }
-    return name;
+    TableRandom random;
+    ShuffleByKeys(symbols, random);
+    return GetMyId() + std::string(symbols.begin(), symbols.begin() + 6);
 }
 
 net::RoomOptions RoomManager::RoomOpts() {
@@ -212,8 +204,10 @@ double RoomManager::SharedTime() const {
 void RoomManager::SetRoomProperties(const std::map<std::string, PropertyValue>& properties) {
     net::Props changes;
     for (const auto& [key, value] : properties) {
-        if (std::holds_alternative<double>(value)) {
-            changes.emplace_back(key, std::get<double>(value));
+        if (const double* d = std::get_if<double>(&value)) {
+            changes.emplace_back(key, *d);
+        } else if (const std::int32_t* i = std::get_if<std::int32_t>(&value)) {
+            changes.emplace_back(key, *i);
         } else {
             changes.emplace_back(key, std::get<bool>(value));
         }
@@ -299,10 +293,14 @@ void RoomManager::onPropsChanged(const net::Props& changes) {
     if (TimerManager::ins) {
         TimerManager::ins->OnRoomPropertiesUpdate(changed);
     }
-    // The end of a match on time goes in line with the match messages sent before it.
-    auto end = changed.find(GamePlayManager::MatchEndProp);
-    if (end != changed.end() && std::holds_alternative<double>(end->second) && SenderReciver::ins) {
-        SenderReciver::ins->ReceiveMatchEnd(std::get<double>(end->second));
+    // The end of a match on time goes in line with the match messages sent before it. Its two
+    // counts are written in one update.
+    auto user = changed.find(GamePlayManager::MatchEndUserProp);
+    auto opponent = changed.find(GamePlayManager::MatchEndOpponentProp);
+    if (user != changed.end() && opponent != changed.end() && SenderReciver::ins) {
+        const double* a = std::get_if<double>(&user->second);
+        const double* b = std::get_if<double>(&opponent->second);
+        SenderReciver::ins->ReceiveMatchEnd(a ? *a : -1, b ? *b : -1);
     }
     auto broken = changed.find(GamePlayManager::MatchBrokenProp);
     if (broken != changed.end() && std::holds_alternative<bool>(broken->second) &&

@@ -425,8 +425,7 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     });
 
     if (gm) {
-        gm->myPlayer = me;
-        gm->opponentPlayer = opponent;
+        gm->AttachTable(me, opponent);
     }
     screen->set_active(false);
     return screen;

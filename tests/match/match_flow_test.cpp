@@ -1,6 +1,7 @@
 // Rounds of a solo match: the turn rule, hand order, colours, the pop-up, the sounds and the end.
 #include <set>
 
+#include "game/core/SoloSimulation.h"
 #include "match_fixture.h"
 
 namespace game::testing {
@@ -40,8 +41,8 @@ TEST_F(Rounds, AWinPutsTheWinningCardLowestTheCapturedAboveItAndKeepsTheTurn) {
     EXPECT_EQ(me->activeCard->card->CARD_ID, 13);
     ASSERT_EQ(rounds.size(), 1u);
     EXPECT_EQ(rounds[0].result, "WIN");
-    EXPECT_EQ(rounds[0].activeCard, 1);
-    EXPECT_EQ(rounds[0].otherCard, 11);
+    EXPECT_EQ(rounds[0].activeCard, CardId(1));
+    EXPECT_EQ(rounds[0].otherCard, CardId(11));
     EXPECT_EQ(rounds[0].userCount, 4);
 }
 
@@ -240,6 +241,28 @@ TEST_F(Rounds, NoIdentifierIsDealtTwice) {
         EXPECT_EQ(all.size(), 10u);
         EXPECT_EQ(distinct.size(), 10u);
     }
+}
+
+// One deal seed deals the same hands on the table as in the solo simulation of that seed.
+TEST_F(Rounds, TheTableDealsWhatTheSoloSimulationOfTheSameSeedDeals) {
+    std::vector<CardRecord> catalogue;
+    for (const CardPtr& c : AllCardsManager::instance->allCards) {
+        CardRecord r;
+        r.id = CardId(c->CARD_ID);
+        for (int i = 0; i < kAttributeCount; ++i) {
+            r.values[static_cast<std::size_t>(i)] = c->Value(i);
+        }
+        catalogue.push_back(r);
+    }
+    gm->dealSeed = 9;
+    gm->SetGame(static_cast<int>(GAME::SOLO_PLAY));
+    gm->SetGameType(static_cast<int>(GAME_TYPE::MINI));
+    SoloSimulationOptions o;
+    o.seed = 9;
+    o.cardsPerHand = gm->amountToDealCards;
+    const SoloSimulationResult simulated = SimulateSoloMatch(catalogue, o);
+    EXPECT_EQ(ToCardIds(Ids(me)), simulated.userHand);
+    EXPECT_EQ(ToCardIds(Ids(cpu)), simulated.opponentHand);
 }
 
 TEST_F(Rounds, ATooSmallCatalogueDealsNothing) {
