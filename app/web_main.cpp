@@ -34,6 +34,8 @@ int main() {
     // works behind any host name without settings.
     game::BackendLaunch backend;
     backend.apiBase = address.origin + "/v1/api/";
+    // The operator's look-ups come through the server too: a page reads only its own origin.
+    backend.operatorApi = address.origin + "/operator/api/";
     const std::string ws = (address.secure ? "wss://" : "ws://") +
                            address.origin.substr(address.origin.find("://") + 3);
     backend.roomUrl = ws + "/rooms";
