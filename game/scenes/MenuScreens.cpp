@@ -399,7 +399,13 @@ void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
         tabs->buttonLabels.push_back(label);
         tabs->buttonIcons.push_back(glyph);
         auto* button = tab->add<engine::Button>();
-        button->on_click.add([tabs, i] { tabs->OnClickTabButton(i); });
+        button->on_click.add([tabs, i] {
+            const bool opening = tabs->previousIndex != i;
+            tabs->OnClickTabButton(i);
+            // The league tab shows the current league at once.
+            if (i == 2 && opening)
+                OpenLeague();
+        });
         if (i == 0)
             ui.dashBoardButton = button;
     }
