@@ -1,5 +1,5 @@
 // The menu's standings tabs against the real server, pressed as a player presses them: the league
-// tab shows the current league at once.
+// tab shows the current league at once, and the leaderboards tab opens on its scopes.
 #include <gtest/gtest.h>
 
 #include "online_fixture.h"
@@ -8,6 +8,8 @@ namespace testkit {
 namespace {
 
 using nlohmann::json;
+
+constexpr const char* kBoard = "Canvas/MainContainer/LeaderboardTab/LeaderBoardScreen";
 
 class MenuTabs : public OnlineTest {
   protected:
@@ -27,13 +29,29 @@ class MenuTabs : public OnlineTest {
     }
 };
 
-TEST_F(MenuTabs, TheLeagueTabShowsTheLeague) {
+TEST_F(MenuTabs, TheLeagueTabShowsTheLeagueAndTheBoardsTabOpensOnItsScopes) {
     StartServices();
     auto a = Client("E1001");
     Press(*a, "Canvas/MainContainer/TabBar/LeagueTab");
     Until(*a, "Canvas/League", true);
     Press(*a, "Canvas/League/LeagueScreen/Close");
     Until(*a, "Canvas/League", false);
+
+    // A board once looked at: the tab, pressed again, shows the scopes.
+    Press(*a, "Canvas/MainContainer/TabBar/LeaderboardTab");
+    Press(*a, std::string(kBoard) + "/LeaderBoardScreenMain/Varnholt");
+    Until(*a, std::string(kBoard) + "/LeaderBoardListingScreen", true);
+    // Once by way of the home tab, once by the board's own tab.
+    for (bool home : {true, false}) {
+        if (home)
+            Press(*a, "Canvas/MainContainer/TabBar/HomeTab");
+        Press(*a, "Canvas/MainContainer/TabBar/LeaderboardTab");
+        Idle(*a, 0.5);
+        EXPECT_TRUE(Active(*a, std::string(kBoard) + "/LeaderBoardScreenMain")) << home;
+        EXPECT_FALSE(Active(*a, std::string(kBoard) + "/LeaderBoardListingScreen")) << home;
+        Press(*a, std::string(kBoard) + "/LeaderBoardScreenMain/Varnholt");
+        Until(*a, std::string(kBoard) + "/LeaderBoardListingScreen", true);
+    }
 }
 
 }  // namespace
