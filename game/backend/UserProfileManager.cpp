@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/store.h"
 #include "game/backend/GuestManager.h"
+#include "game/core/Letters.h"
 #include "game/model/MatchSeams.h"
 #include "game/model/ServerStatics.h"
 
@@ -117,7 +118,7 @@ std::string UserProfileManager::GetUserName() const {
     out.append("\n <b>").append(first);
     // A one-word name has no initial to add; the text stays the first word alone.
     if (!second.empty())
-        out.append(" ").append(second, 0, 1);
+        out.append(" ").append(FirstLetter(second));
     return out;
 }
 

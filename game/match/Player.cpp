@@ -366,6 +366,15 @@ void Player::LossCard(std::function<void(CardDataElement*)> lossCard) {
     if (!card) {
         return;
     }
+    // The card leaves this side now: if it was this side's active card (the computer's pick, or
+    // online the other device's card, which is enabled here and never clicked), this side lets go
+    // of it. Otherwise a winner holding one card would find the captured card on top, enable it
+    // for its turn, and then see it disabled by this side's end of turn.
+    if (activeCard.get() == card) {
+        card->OnCardClicked.remove(clickHandler_);
+        card->DisableCard();
+        activeCard = {};
+    }
     const float s = MoveSpeed();
     ShowTopCard(s);
     engine::Object* view = &card->object();

@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "game/backend/AuthSession.h"
 #include "game/backend/UserProfileManager.h"
+#include "game/core/Letters.h"
 #include "game/match/GamePlayManager.h"
 #include "game/match/MatchRandom.h"
 #include "game/match/TimerManager.h"
@@ -22,12 +23,6 @@ namespace game {
 RoomManager* RoomManager::ins = nullptr;
 
 namespace {
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 void ShowLoading(bool value) {
     if (UIManager::ins) {
@@ -171,7 +166,7 @@ int RoomManager::TotalPlayerInRoom() const {
 }
 
 std::string RoomManager::GetMyName() const {
-    return Upper(client_->nick());
+    return UpperCase(client_->nick());
 }
 
 std::string RoomManager::GetMyId() const {
@@ -186,7 +181,7 @@ std::string RoomManager::GetOppnentName() const {
     const std::string me = GetMyId();
     for (const net::PlayerInfo& p : client_->players()) {
         if (p.userId != me) {
-            return Upper(p.nick);
+            return UpperCase(p.nick);
         }
     }
     return {};

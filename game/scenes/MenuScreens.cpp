@@ -14,6 +14,7 @@
 #include "game/core/MatchEnums.h"
 #include "game/match/GamePlayManager.h"
 #include "game/model/CardData.h"
+#include "game/model/PlayerNames.h"
 #include "game/online/ChatManager.h"
 #include "game/online/GameInviteItem.h"
 #include "game/online/PlayerInviteManager.h"
@@ -176,11 +177,8 @@ struct HomeHeader : engine::Behaviour {
         std::string full = CleanName(pm->GetUserDetail()->user_profile.screen_name);
         if (full.empty())
             return;
-        std::string letters(1, full.front());
-        if (std::size_t last = full.rfind(' '); last != std::string::npos && last + 1 < full.size())
-            letters.push_back(full[last + 1]);
         if (initials)
-            initials->set_text(letters);
+            initials->set_text(Initials(full));
         if (organisation)
             organisation->set_text(Trim(pm->GetOrganization()));
         if (name)

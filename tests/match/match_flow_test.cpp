@@ -64,6 +64,47 @@ TEST_F(Rounds, ALossHandsTheCardToTheWinnerAndPassesTheTurn) {
     EXPECT_EQ(AudioManager::Instance->played, (std::vector<std::string>{"Win"}));
 }
 
+// The winner of a round who held one card finds the captured card on top, and it is the card the
+// loser had picked with: the winner must still be able to pick with it. Both sides in turn.
+TEST_F(Rounds, AWinnerWhoHeldOneCardTakesTheTurnWithTheCapturedCard) {
+    struct Case {
+        const char* name;
+        std::vector<int> mine, theirs;
+        bool userStarts;
+    };
+    for (const Case& c : {Case{"the user wins", {1}, {12, 11}, false},
+                          Case{"the computer wins", {12, 11}, {1}, true}}) {
+        SCOPED_TRACE(c.name);
+        rounds.clear();
+        StartSolo(c.mine, c.theirs);
+        if (!c.userStarts) {
+            gm->isMyTurn = false;
+            gm->SetTurn(false);  // the computer picks first, with its weak 11
+        } else {
+            ASSERT_TRUE(Pick(1));  // the user's weak 11 loses on range
+        }
+        for (int i = 0; i < 600 && rounds.empty(); ++i) {
+            eng.run_frame(1.0 / 60.0);
+        }
+        ASSERT_EQ(rounds.size(), 1u);
+        EXPECT_EQ(rounds[0].userPicked, c.userStarts);
+        Player* winner = c.userStarts ? cpu : me;
+        EXPECT_EQ(gm->isMyTurn, !c.userStarts) << "the winner picks next";
+        EXPECT_EQ(Ids(winner), (std::vector<int>{1, 11}));
+        if (!c.userStarts) {
+            ASSERT_TRUE(me->GetTopCard()->isActive) << "the captured card takes the user's pick";
+            ASSERT_TRUE(Pick(0));
+            EXPECT_TRUE(ui->roundPopUP->active_self());
+        }
+        for (int i = 0; i < 600 && rounds.size() < 2; ++i) {
+            eng.run_frame(1.0 / 60.0);
+        }
+        ASSERT_EQ(rounds.size(), 2u);
+        EXPECT_EQ(rounds[1].userPicked, !c.userStarts);
+        EXPECT_NE(rounds[1].result, "TIMEOUT") << "the winner's pick decided the second round";
+    }
+}
+
 TEST_F(Rounds, ADrawSendsBothTopCardsDownAndPassesTheTurn) {
     StartSolo({1, 21}, {11, 22});
     ASSERT_TRUE(Pick(2));  // charge time, equal on the twins

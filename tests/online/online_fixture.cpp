@@ -69,6 +69,8 @@ void OnlineTest::StartServices(const Timings& timings) {
         }
         seed["cards"] = std::move(cards);
     }
+    if (timings.editCards)
+        timings.editCards(seed["cards"]);
     std::ofstream(assets / "catalogue" / "seed.json") << seed.dump();
 
     if (!standin) {
