@@ -10,6 +10,7 @@
 #include "engine/driver.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/platform.h"
 #include "engine/sdl/window.h"
 #include "engine/sdl/window_commands.h"
 #include "engine/store.h"
@@ -287,6 +288,18 @@ TEST_F(Scenes, TabsAndScreensOfTheMenu) {
     press("Canvas/MainContainer/HomeTab/BottomPanelButton");
     advance(0.5);
     screenshot("bottom-panel.png");
+    // A desktop without a browser: a page's button says so, with the page's address.
+    {
+        engine::Platform* device = &engine::platform();
+        engine::Platform noBrowser;
+        engine::set_platform(&noBrowser);
+        press("Canvas/BottomPanelMain/BottomPanel/TipsButton");
+        advance(0.4);
+        screenshot("page-no-browser.png");
+        EXPECT_TRUE(eng.find("MessageBox/MsgBox")->active_self());
+        press("MessageBox/MsgBox/Box/OkButton");
+        engine::set_platform(device);
+    }
     press("Canvas/BottomPanelMain/BottomPanel/CloseBottomPanelButton");
     advance(0.5);
 
