@@ -88,11 +88,19 @@ void RoomManager::UpdateRoomText() {
 void RoomManager::ConnectToServer(bool isFroomJoin, const std::string& name) {
     isRoomForceJoin = isFroomJoin;
     joiningRoomName = name;
+    // The inviting device names its room before it connects, so that the link can carry the
+    // name to the front and land on the node that will hold the room; the invited device joins
+    // through the same name.
+    if (!isFroomJoin) {
+        roomName = GenerateRoomName();
+    }
+    const std::string& routeKey = isFroomJoin ? name : roomName;
     ShowLoading(true);
     DisconnetToServer();
     std::string nick = MatchSeams::UserName();
-    client_->connect(ServerStatics::ROOM_SERVER_URL, ServerStatics::ROOM_APP_ID,
-                     ServerStatics::APP_VERSION, nick, AuthSession::ins().Token());
+    client_->connect(ServerStatics::RoutedUrl(ServerStatics::ROOM_SERVER_URL, "room", routeKey),
+                     ServerStatics::ROOM_APP_ID, ServerStatics::APP_VERSION, nick,
+                     AuthSession::ins().Token());
     linkActive_ = true;
 }
 
@@ -131,7 +139,9 @@ net::RoomOptions RoomManager::RoomOpts() {
 }
 
 void RoomManager::CreateRoom(const std::string& targetUserId) {
-    roomName = GenerateRoomName();
+    if (roomName.empty()) {
+        roomName = GenerateRoomName();
+    }
     net::RoomOptions options = RoomOpts();
     options.expectedUsers = {targetUserId};
     client_->createOrJoin(roomName, options);

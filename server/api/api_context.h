@@ -41,6 +41,9 @@ struct ApiContext {
     std::string publicUrl;
     OperatorClient operatorApi;
     LoginLimiter limiter;
+    // A cluster's nodes count sign-in attempts together; without one the limiter above counts.
+    AttemptLimiter* sharedLimiter = nullptr;
+    AttemptLimiter& signInLimiter() { return sharedLimiter ? *sharedLimiter : limiter; }
     // Told of every committed change of users and counters.
     Leaderboards leaderboards;
 
@@ -79,6 +82,7 @@ void registerCatalogue(Router& router, ApiContext& api);
 void registerStandings(Router& router, ApiContext& api);
 void registerReports(Router& router, ApiContext& api);
 void registerLogin(Router& router, ApiContext& api);
+void registerOperatorRelay(Router& router, ApiContext& api);
 
 // Seeds the store from assets/catalogue/seed.json on the first start and builds the card list.
 void loadCatalogue(ApiContext& api);
