@@ -22,15 +22,24 @@ void PlateLook::on_update() {
     Player* p = player.get();
     if (!p)
         return;
+    GamePlayManager* gm = GamePlayManager::ins;
+    const bool computer = opponent && (!gm || !gm->isMultiplayer());
     const std::string& full =
         p->playerNameValue.empty() && p->playerName ? p->playerName->text() : p->playerNameValue;
-    if (full == shown_)
+    if (full == shown_ && static_cast<int>(computer) == computerShown_)
         return;
     shown_ = full;
+    computerShown_ = computer;
     if (engine::Text* t = shortName.get())
         t->set_text(computer && full.empty() ? "Computer" : PlateName(full));
-    if (engine::Text* t = initials.get())
+    if (engine::Text* t = initials.get()) {
         t->set_text(Initials(full));
+        t->object().set_active(!computer);
+    }
+    if (engine::Object* o = robot.get())
+        o->set_active(computer);
+    if (engine::Image* d = disc.get())
+        d->color = computer ? computerColor : personColor;
 }
 
 void ValueDots::on_update() {

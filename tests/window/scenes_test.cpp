@@ -203,6 +203,23 @@ TEST_F(Scenes, TheMatchTableAndTimesUp) {
         revealed += dots && !dots->active_self() ? 1 : 0;
     }
     EXPECT_EQ(revealed, 1) << "only the picked row is revealed";
+
+    // Online the colleague's plate has their initials, as on the invite list, not the robot.
+    game::GamePlayManager* gm = game::GamePlayManager::ins;
+    gm->game = game::GAME::DEALERSHIP;
+    opponent->playerNameValue = "Harbourside Motors\n <b>PRIYA N";
+    advance(0.1);
+    screenshot("match-online-plate.png");
+    EXPECT_FALSE(eng.find("Canvas/GamePlay/OpponentPlayer/OpponentPlate/Avatar/Robot")
+                     ->active_in_hierarchy());
+    engine::Object* initials =
+        eng.find("Canvas/GamePlay/OpponentPlayer/OpponentPlate/Avatar/Initials");
+    ASSERT_TRUE(initials->active_in_hierarchy());
+    EXPECT_EQ(initials->get<engine::Text>()->text(), "PN");
+    gm->game = game::GAME::SOLO_PLAY;
+    advance(0.1);
+    EXPECT_TRUE(eng.find("Canvas/GamePlay/OpponentPlayer/OpponentPlate/Avatar/Robot")
+                    ->active_in_hierarchy());
 }
 
 TEST_F(Scenes, TheLaunchScreenAfterAFailedSignIn) {
