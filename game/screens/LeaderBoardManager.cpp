@@ -162,6 +162,10 @@ void LeaderBoardManager::MarkCurrentSort() {
     for (std::size_t i = 0; i < sortChoiceMarks.size(); ++i)
         if (engine::Object* mark = sortChoiceMarks[i].get())
             mark->set_active(i == current);
+    if (sortColumnColors.size() == 2)
+        for (std::size_t i = 0; i < sortColumnHeads.size(); ++i)
+            if (engine::Text* head = sortColumnHeads[i].get())
+                head->color = sortColumnColors[i == current ? 1 : 0];
 }
 
 void LeaderBoardManager::SetListOnUI() {
@@ -188,11 +192,15 @@ void LeaderBoardManager::DisplayRankingList() {
 void LeaderBoardManager::ShowBottomPanel() {
     if (engine::Object* menu = sortByMenu.get())
         engine::tween::anchored_position(menu, {0, 0}, 0.3f);
+    if (engine::Object* o = sortDismiss.get())
+        o->set_active(true);
 }
 
 void LeaderBoardManager::CloseBottomPanel() {
     if (engine::Object* menu = sortByMenu.get())
         engine::tween::anchored_position(menu, {0, -341}, 0.3f);
+    if (engine::Object* o = sortDismiss.get())
+        o->set_active(false);
 }
 
 }  // namespace game

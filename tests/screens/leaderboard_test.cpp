@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/driver.h"
+#include "engine/input.h"
 #include "engine/ui.h"
 #include "game/backend/APIManager.h"
 #include "game/screens/LeaderBoardManager.h"
@@ -125,6 +126,37 @@ TEST_F(LeaderboardTest, SortByButtonSlidesTheMenuUpAndBackLeadsToTheScopes) {
     EXPECT_TRUE(board->leaderBoardScreenMain->active_self());
     EXPECT_FALSE(Listing());
     EXPECT_EQ(Rows().size(), 1u) << "rows stay until the next scope load";
+}
+
+TEST_F(LeaderboardTest, ATapBesideTheOpenMenuOrOnSortClosesItAndTheSortInForceIsMarked) {
+    Report("E1001", 2, 2, 1, 75);
+    Load(board->dealership);
+    auto tap = [&](engine::Vec2 at) {
+        eng->input().pointer_down(at);
+        eng->input().pointer_up(at);
+        Advance(0.4);
+    };
+    const engine::Vec2 sort = board->sortByButton->object().canvas_rect().center();
+    const engine::Vec2 firstRow = board->leaderBoardList[0]->object().canvas_rect().center();
+    for (engine::Vec2 at : {sort, firstRow}) {
+        tap(sort);
+        ASSERT_EQ(MenuPosition().y, 0) << "Sort opens the menu";
+        tap(at);
+        EXPECT_EQ(MenuPosition().y, -341) << "a tap outside the menu closes it";
+    }
+    // The heading of the column the rows are sorted by is marked, and only that one.
+    auto marked = [&] {
+        std::vector<std::string> out;
+        for (const auto& head : board->sortColumnHeads)
+            if (head->color == board->sortColumnColors[1])
+                out.push_back(head->text());
+        return out;
+    };
+    EXPECT_EQ(marked(), (std::vector<std::string>{"#"}));
+    board->SortByPlayed();
+    EXPECT_EQ(marked(), (std::vector<std::string>{"PLAYED"}));
+    board->SortByWinPercentage();
+    EXPECT_EQ(marked(), (std::vector<std::string>{"WIN %"}));
 }
 
 TEST_F(LeaderboardTest, AnotherScopeClearsTheRowsAtOnceAndAnEmptyScopeOpensAnEmptyList) {
