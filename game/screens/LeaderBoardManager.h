@@ -31,6 +31,9 @@ class LeaderBoardManager : public engine::Behaviour {
     // The listing view's heading, which names the scope shown, and the notice shown while the
     // list has no rows (both may be left empty).
     engine::Ref<engine::Text> scopeTitle;
+    // Under the heading: whose board it is (the dealership, the brands it sells ...); may be
+    // left empty.
+    engine::Ref<engine::Text> scopeSubtitle;
     engine::ObjectRef emptyNotice;
 
     // The sort menu's choices, one per sort key in the key's order; the current sort's choice is

@@ -167,6 +167,8 @@ engine::Object* BuildListingView(engine::Object* screen, LeaderBoardManager& m) 
             188, 62, 560, 36);
     m.scopeTitle = LabelAt(view, "ScopeTitle", "", kHeading + 8, true, engine::TextAlign::Left,
                            engine::Color::white(), 188, 98, 560, 64);
+    m.scopeSubtitle = LabelAt(view, "ScopeSubtitle", "", kCaption, false, engine::TextAlign::Left,
+                              look::TextSecondary(), 188, 164, 844, 40);
 
     engine::Object* sort = Node(view, "SortButton");
     Place(sort, 792, 56, 240, 120);

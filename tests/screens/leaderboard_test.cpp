@@ -10,6 +10,7 @@
 #include "engine/input.h"
 #include "engine/ui.h"
 #include "game/backend/APIManager.h"
+#include "game/backend/UserProfileManager.h"
 #include "game/screens/LeaderBoardManager.h"
 #include "game/screens/LeaderboardScreen.h"
 #include "standings_fixture.h"
@@ -179,6 +180,28 @@ TEST_F(LeaderboardTest, AnotherScopeClearsTheRowsAtOnceAndAnEmptyScopeOpensAnEmp
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(board->emptyNotice->active_self());
     EXPECT_EQ(board->scopeTitle->text(), "Solo play");
+}
+
+TEST_F(LeaderboardTest, EachBoardSaysWhoseItIsAndTheBrandBoardNamesTheBrands) {
+    auto* profile = canvas->find("Managers")->add<game::UserProfileManager>();
+    game::LogData me;
+    me.organization.title = "Harbourside Motors";
+    me.Dealership.brands = {"Voltara", "Corvane"};
+    profile->userDetail = me;
+    const std::pair<int, const char*> cases[] = {{1, "Duels against the computer"},
+                                                 {2, "Colleagues at Harbourside Motors"},
+                                                 {3, "Dealers of Voltara and Corvane"},
+                                                 {4, "Everyone in the group"}};
+    for (const auto& [scope, says] : cases) {
+        board->LoadLeatherboard(scope);
+        EXPECT_EQ(board->scopeSubtitle->text(), says) << scope;
+        ASSERT_TRUE(Settle());
+    }
+    me.Dealership.brands.clear();
+    profile->userDetail = me;
+    board->LoadLeatherboard(3);
+    EXPECT_EQ(board->scopeSubtitle->text(), "Dealers of the brands you sell");
+    ASSERT_TRUE(Settle());
 }
 
 TEST_F(LeaderboardTest, FailedReplyKeepsTheMainViewAndLeavesTheListEmpty) {
