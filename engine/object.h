@@ -233,7 +233,9 @@ class Object {
                 // A final class is its own only kind: its type compares at once, where a cast
                 // walks the class tree comparing names (the renderer asks each object for
                 // several kinds every frame).
-                const std::type_info& kind = typeid(*b);
+                // Through a reference: clang warns of typeid over the smart pointer's operator*.
+                const Behaviour& held = *b;
+                const std::type_info& kind = typeid(held);
                 if (&kind == &typeid(T) || kind == typeid(T))
                     return static_cast<T*>(b.get());
             } else if (auto* t = dynamic_cast<T*>(b.get())) {
