@@ -266,9 +266,10 @@ void Painter::radial(Bitmap* b, const Rect& rc, Color c, float amount) {
     float hw = rc.w * 0.5f, hh = rc.h * 0.5f;
     Vec2 ctr = rc.center();
     float end = amount * kTau;
-    std::vector<float> angles;
-    for (int i = 0; i <= 96; ++i)
-        angles.push_back(end * i / 96.0f);
+    // The fan's points lie on the rectangle's edge, which is straight between its corners: the
+    // start, the corners passed and the end make the whole shape, a few triangles (the software
+    // renderer walks each triangle's bounding box, so a fan of thin slivers cost most of a frame).
+    std::vector<float> angles{0, end};
     for (float a : {std::atan2(hw, hh), kTau / 2 - std::atan2(hw, hh),
                     kTau / 2 + std::atan2(hw, hh), kTau - std::atan2(hw, hh)})
         if (a < end)
