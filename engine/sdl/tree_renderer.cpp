@@ -175,14 +175,14 @@ void TreeRenderer::render(Engine& engine) {
     if (shown) {
         // A signature pass first: walking the tree costs little beside blending its pixels, and
         // on a card table most frames change a clock and a highlight or nothing at all.
-        painter_->begin_signature(false);
+        painter_->signature().begin(false);
         draw_window(engine, w, h);
-        const std::uint64_t signature = painter_->end_signature();
+        const std::uint64_t signature = painter_->signature().end();
         if (signature == signature_) {
             ++unchanged_;
             return;
         }
-        damage = damage_between(marks_, painter_->marks());
+        damage = damage_between(marks_, painter_->signature().marks());
         // A change over most of the window, or in many places, is drawn whole; so is every
         // change on a renderer that swaps buffers, whose target holds no known frame after a
         // present (the software renderer draws into the window's own pixels, which stay).
@@ -199,12 +199,12 @@ void TreeRenderer::render(Engine& engine) {
     SDL_RenderSetClipRect(r_, nullptr);
     const std::size_t passes = std::max<std::size_t>(1, damage.size());
     for (std::size_t i = 0; i < passes; ++i) {
-        painter_->begin_signature(true);
-        painter_->set_damage(damage.empty() ? nullptr : &damage[i]);
+        painter_->signature().begin(true);
+        painter_->signature().set_damage(damage.empty() ? nullptr : &damage[i]);
         draw_window(engine, w, h);
-        signature_ = painter_->end_signature();
+        signature_ = painter_->signature().end();
     }
-    marks_ = painter_->marks();
+    marks_ = painter_->signature().marks();
     SDL_RenderSetClipRect(r_, nullptr);
     end_frame();
     SDL_RenderPresent(r_);
@@ -223,7 +223,7 @@ void TreeRenderer::draw_window(Engine& engine, int w, int h) {
     if (!painter_->dry()) {
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
         // The letterbox, on a frame drawn whole (a partial one leaves it as it is).
-        if ((bounds.w < w || bounds.h < h) && !painter_->damaged()) {
+        if ((bounds.w < w || bounds.h < h) && !painter_->signature().damaged()) {
             SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
             SDL_RenderClear(r_);
         }
@@ -534,11 +534,12 @@ void TreeRenderer::draw_video(Object* o, const VideoPlayer& v, float alpha) {
     SDL_FRect d = painter_->to_pixels(SDL_FRect{rc.x, rc.y, rc.w, rc.h});
     if (painter_->signing()) {
         painter_->open_mark(5);
-        painter_->fold_word(v.id().index);
-        painter_->fold_word(src->frame_serial());
-        painter_->fold(d);
-        painter_->fold(tc);
-        if (!painter_->close_mark(d))
+        FrameSignature& sig = painter_->signature();
+        sig.fold_word(v.id().index);
+        sig.fold_word(src->frame_serial());
+        sig.fold(d);
+        sig.fold(tc);
+        if (!sig.close(d))
             return;
     }
     VideoTex& t = videos_[v.id().index];

@@ -22,14 +22,6 @@ constexpr long kUnauthorized = 401;
 
 void APIManager::on_create() {
     ins = this;
-    MatchSeams::MatchStart = [] {
-        if (ins)
-            ins->MatchStart();
-    };
-    MatchSeams::MatchWin = [] {
-        if (ins)
-            ins->MatchWin();
-    };
 }
 
 void APIManager::on_start() {
@@ -45,8 +37,6 @@ void APIManager::on_update() {
 void APIManager::on_destroy() {
     if (ins == this) {
         ins = nullptr;
-        MatchSeams::MatchStart = nullptr;
-        MatchSeams::MatchWin = nullptr;
     }
     // The routines of requests still in flight are gone with this behaviour; dropping the
     // request objects cancels their transfers, so their callbacks never run.

@@ -7,6 +7,7 @@
 
 #include "engine/log.h"
 #include "game/backend/AllCardsManager.h"
+#include "game/core/Deal.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/CardField.h"
 #include "game/match/MatchRandom.h"
@@ -39,7 +40,7 @@ Side SideOf(bool userTurn) {
 
 CardRecord RecordOf(const CardData& card) {
     CardRecord r;
-    r.id = card.CARD_ID;
+    r.id = CardId(card.CARD_ID);
     for (int i = 0; i < kAttributeCount; ++i) {
         r.values[static_cast<std::size_t>(i)] = card.Value(i);
     }
@@ -48,15 +49,15 @@ CardRecord RecordOf(const CardData& card) {
 
 // The records of the cards a hand was dealt, from bottom to top; an identifier the catalogue
 // does not hold is left out, as the hand's views leave it out.
-std::vector<CardRecord> RecordsOf(const std::vector<int>& ids) {
+std::vector<CardRecord> RecordsOf(const std::vector<CardId>& ids) {
     std::vector<CardRecord> records;
     AllCardsManager* catalogue = AllCardsManager::instance;
     if (!catalogue) {
         return records;
     }
-    for (int id : ids) {
+    for (CardId id : ids) {
         for (const CardPtr& c : catalogue->allCards) {
-            if (c && c->CARD_ID == id) {
+            if (c && CardId(c->CARD_ID) == id) {
                 records.push_back(RecordOf(*c));
                 break;
             }
@@ -69,15 +70,6 @@ std::vector<CardRecord> RecordsOf(const std::vector<int>& ids) {
 
 void GamePlayManager::on_create() {
     ins = this;
-    MatchSeams::CurrentMatch = [] {
-        MatchReport r;
-        if (GamePlayManager* gm = GamePlayManager::ins) {
-            r.game = gm->game;
-            r.score = gm->GetScore();
-            r.online = gm->isMultiplayer();
-        }
-        return r;
-    };
 }
 
 void GamePlayManager::on_start() {
@@ -111,7 +103,34 @@ void GamePlayManager::on_destroy() {
     }
     if (ins == this) {
         ins = nullptr;
-        MatchSeams::CurrentMatch = nullptr;
+    }
+}
+
+void GamePlayManager::AttachTable(Player* mine, Player* theirs) {
+    myPlayer = mine;
+    opponentPlayer = theirs;
+    engine::Ref<GamePlayManager> self(this);
+    for (Player* side : {mine, theirs}) {
+        if (!side) {
+            continue;
+        }
+        side->OnPick.add([self](int index) {
+            if (self) {
+                self->CheckResult(index);
+            }
+        });
+    }
+    if (mine) {
+        mine->OnCardsSet.add([self] {
+            if (self) {
+                self->CardDataSeted();
+            }
+        });
+        mine->OnLaidOut.add([self] {
+            if (self) {
+                self->GameReady();
+            }
+        });
     }
 }
 
@@ -271,39 +290,33 @@ void GamePlayManager::DistributeCards() {
         }
         return;
     }
-    // Order the catalogue by a fresh random 128-bit identifier per card and keep that order.
-    std::vector<std::pair<engine::Uuid, CardPtr>> keyed;
-    keyed.reserve(catalogue->allCards.size());
+    std::vector<CardId> ids;
+    ids.reserve(catalogue->allCards.size());
     for (const CardPtr& c : catalogue->allCards) {
-        keyed.emplace_back(NewUid(), c);
+        ids.emplace_back(c->CARD_ID);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first.hi != b.first.hi ? a.first.hi < b.first.hi : a.first.lo < b.first.lo;
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        catalogue->allCards[i] = keyed[i].second;
+    // A fresh source for each deal. With a deal seed (a replayed run) the deal draws from it alone,
+    // as the solo simulation of that seed does; otherwise the shuffle's keys come from the shared
+    // generator and the draws from a generator seeded from the clock.
+    DealtHands dealt;
+    if (dealSeed) {
+        SeededRandom random(*dealSeed + dealCount_);
+        dealt = DealHands(ids, n, random);
+    } else {
+        TableRandom random(engine::Rng::clock_seeded());
+        dealt = DealHands(ids, n, random);
     }
-    std::vector<CardPtr> pool = catalogue->allCards;
-    // A fresh generator for each deal: seeded from the clock, or from the run's seed.
-    engine::Rng rng = dealSeed ? engine::Rng(*dealSeed + dealCount_) : engine::Rng::clock_seeded();
     ++dealCount_;
-    auto draw = [&]() {
-        std::size_t k = static_cast<std::size_t>(rng.range(0, static_cast<int>(pool.size())));
-        int id = pool[k]->CARD_ID;
-        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(k));
-        return id;
-    };
-    std::vector<int> myIds(static_cast<std::size_t>(n));
-    std::vector<int> oppoIds(static_cast<std::size_t>(n));
-    for (int& id : myIds) {
-        id = draw();
+    // The catalogue keeps the shuffled order.
+    std::vector<CardPtr> shuffled;
+    shuffled.reserve(dealt.order.size());
+    for (std::size_t i : dealt.order) {
+        shuffled.push_back(catalogue->allCards[i]);
     }
-    for (int& id : oppoIds) {
-        id = draw();
-    }
-    SetCardByIds(myIds, oppoIds);
+    catalogue->allCards = std::move(shuffled);
+    SetCardByIds(dealt.user, dealt.opponent);
     if (isMultiplayer() && MatchSeams::messenger) {
-        MatchSeams::messenger->Send_Card_Ids(myIds, oppoIds, game, game_type);
+        MatchSeams::messenger->Send_Card_Ids(dealt.user, dealt.opponent, game, game_type);
     }
     SetPlayerDetail();
 }
@@ -326,7 +339,8 @@ void GamePlayManager::SetPlayerDetail() {
     }
 }
 
-void GamePlayManager::SetCardByIds(const std::vector<int>& myIds, const std::vector<int>& oppoIds) {
+void GamePlayManager::SetCardByIds(const std::vector<CardId>& myIds,
+                                   const std::vector<CardId>& oppoIds) {
     engine::debug_log("SetCardByIds");
     roundNumber = 0;
     endReason.clear();
@@ -412,8 +426,8 @@ void GamePlayManager::BeginRound() {
     current_.userPicked = isMyTurn;
     const CardRecord* active = core.Top(core.Active());
     const CardRecord* other = core.Top(Other(core.Active()));
-    current_.activeCard = active ? active->id : 0;
-    current_.otherCard = other ? other->id : 0;
+    current_.activeCard = active ? active->id : CardId();
+    current_.otherCard = other ? other->id : CardId();
 }
 
 void GamePlayManager::FinishRound(const char* result) {
@@ -442,17 +456,14 @@ void GamePlayManager::CheckResult(int index) {
     if (gameState != GameState::PLAY || !roundOpen_ || (isMultiplayer() && !isMyTurn)) {
         return;
     }
-    Player* active = GetActivePlayer();
-    core.SetActive(SideOf(isMyTurn));
-    if (!active || !core.Resolve(index)) {
+    const RoundResult result = CompareToOpponentCards(index);
+    if (!outcome_) {
         engine::log_error("CheckResult: no attribute " + std::to_string(index) +
                           " on the active player's top card");
         return;
     }
-    RoundResult result = CompareToOpponentCards(index);
     roundOpen_ = false;
-    active->SetMyWinLoseColor(result, index);
-    SetOpponentWinLoseColor(GetOpponentValue(result), index);
+    ShowRoundResult(*outcome_);
     if (isMultiplayer() && MatchSeams::messenger) {
         MatchSeams::messenger->Send_WinLose_Color(result, GetOpponentValue(result), index);
     }
@@ -460,8 +471,6 @@ void GamePlayManager::CheckResult(int index) {
     if (isMultiplayer() && MatchSeams::messenger) {
         MatchSeams::messenger->Send_DisplayPopUP(index);
     }
-    current_.attribute = index;
-    current_.result = std::string(ToString(result));
     Wait(Settings().pauseAfterResult, [this, result] {
         MatchMessenger* m = isMultiplayer() ? MatchSeams::messenger : nullptr;
         switch (result) {
@@ -488,6 +497,7 @@ void GamePlayManager::CheckResult(int index) {
 }
 
 RoundResult GamePlayManager::CompareToOpponentCards(int fieldIndex) {
+    core.SetActive(SideOf(isMyTurn));
     outcome_ = core.Resolve(fieldIndex);
     if (!outcome_) {
         return RoundResult::DRAW;
@@ -495,9 +505,19 @@ RoundResult GamePlayManager::CompareToOpponentCards(int fieldIndex) {
     engine::debug_log(TextForm(*outcome_->activeValue) + "  " + TextForm(*outcome_->otherValue) +
                       "  " +
                       (kAttributeIsLower[static_cast<std::size_t>(fieldIndex)] ? "True" : "False"));
-    current_.activeValue = outcome_->activeValue;
-    current_.otherValue = outcome_->otherValue;
     return outcome_->result;
+}
+
+void GamePlayManager::ShowRoundResult(const RoundOutcome& outcome) {
+    const int index = outcome.attribute.value_or(0);
+    current_.attribute = outcome.attribute;
+    current_.activeValue = outcome.activeValue;
+    current_.otherValue = outcome.otherValue;
+    current_.result = std::string(ToString(outcome.result));
+    if (Player* active = GetActivePlayer()) {
+        active->SetMyWinLoseColor(outcome.result, index);
+    }
+    SetOpponentWinLoseColor(GetOpponentValue(outcome.result), index);
 }
 
 void GamePlayManager::SetOpponentWinLoseColor(RoundResult result, int index) {
@@ -691,7 +711,7 @@ bool GamePlayManager::TableMatchesCore() const {
         }
         for (std::size_t i = 0; i < hand.size(); ++i) {
             const CardDataElement* view = p->playerCardsElement[i].get();
-            if (!view || !view->card || view->card->CARD_ID != hand[i].id) {
+            if (!view || !view->card || CardId(view->card->CARD_ID) != hand[i].id) {
                 return false;
             }
         }
@@ -778,8 +798,9 @@ void GamePlayManager::OnGameTimeFinished() {
             ApplyRound(false);
             ScoreManager();
         }
-        const double counts = core.Count(Side::User) * 1000.0 + core.Count(Side::Opponent);
-        MatchSeams::room->SetRoomProperties({{MatchEndProp, counts}});
+        MatchSeams::room->SetRoomProperties(
+            {{MatchEndUserProp, std::int32_t{core.Count(Side::User)}},
+             {MatchEndOpponentProp, std::int32_t{core.Count(Side::Opponent)}}});
     }
     EndOnTime();
 }

@@ -23,8 +23,8 @@ struct RoundRecord {
     int round = 0;
     bool userPicked = false;       // the active player was the user
     std::optional<int> attribute;  // none for a round that ran out of time
-    int activeCard = 0;            // the identifiers of the two top cards when the round began
-    int otherCard = 0;
+    CardId activeCard;             // the two top cards when the round began
+    CardId otherCard;
     std::optional<float> activeValue;
     std::optional<float> otherValue;
     std::string result;  // the active player's RoundResult name, or "TIMEOUT"
@@ -61,6 +61,10 @@ class GamePlayManager : public ExtendedBehavior {
     Player* GetOpponentPlayer() const;
     std::string GetScore() const { return std::to_string(score); }
 
+    // The two sides of the table, handed in when the table is built: the controller resolves
+    // their picks and follows their deal.
+    void AttachTable(Player* mine, Player* theirs);
+
     void on_create() override;
     void on_start() override;
     void on_destroy() override;
@@ -76,7 +80,7 @@ class GamePlayManager : public ExtendedBehavior {
     void OnBothPlayerJoined();
     void DistributeCards();
     void SetPlayerDetail();
-    void SetCardByIds(const std::vector<int>& myIds, const std::vector<int>& oppoIds);
+    void SetCardByIds(const std::vector<CardId>& myIds, const std::vector<CardId>& oppoIds);
     void CardDataSeted();
     void GameReady();
     void StartGame(bool _isMyturn);
@@ -84,7 +88,12 @@ class GamePlayManager : public ExtendedBehavior {
 
     // Rounds and the end of a match.
     void CheckResult(int index);
+    // Resolves the active player's pick on the match's rules, once a round: the outcome is kept
+    // for the card moves and returned from the active player's side.
     RoundResult CompareToOpponentCards(int fieldIndex);
+    // Shows a decided round on this table, the same whether the pick was made here or arrived
+    // from the other device: both fields coloured by the result, the round's sound.
+    void ShowRoundResult(const RoundOutcome& outcome);
     void SetOpponentWinLoseColor(RoundResult result, int index);
     void DisplayPopUP(int index);
     void StartWiningProcess();
@@ -114,8 +123,9 @@ class GamePlayManager : public ExtendedBehavior {
     // now (a pick on the wrong turn, a step out of order, a hand this catalogue cannot deal):
     // the messenger then breaks the match. The card message is written from the sender's side:
     // its opponent's hand is this hand.
-    bool OnCardIdsReceived(const std::vector<int>& senderIds, const std::vector<int>& senderOppoIds,
-                           int gameValue, int gameTypeValue);
+    bool OnCardIdsReceived(const std::vector<CardId>& senderIds,
+                           const std::vector<CardId>& senderOppoIds, int gameValue,
+                           int gameTypeValue);
     bool OnPlayerDetailReceived(const PlayerData& mine, const PlayerData& theirs);
     bool OnGameReadyReceived();
     bool OnStartGameReceived(bool value);
@@ -126,7 +136,7 @@ class GamePlayManager : public ExtendedBehavior {
     bool OnSetTurnReceived(bool value);
     bool OnCheckResultReceived(int index);
     // The active device's end of an online match on time, with its final counts seen from the
-    // receiver's side (the room property MatchEndProp).
+    // receiver's side (the room properties MatchEndUserProp and MatchEndOpponentProp).
     bool OnMatchEndReceived(int myCount, int opponentCount);
 
     // The card moves of a round are running on this table; the other device's messages wait.
@@ -138,7 +148,9 @@ class GamePlayManager : public ExtendedBehavior {
     // The link to the room service is gone: the match stops where it is, with nothing reported.
     void StopOnlineMatch();
     static constexpr const char* MatchBrokenProp = "MatchBroken";
-    static constexpr const char* MatchEndProp = "MatchEnd";
+    // The active device's counts at the end on time: its user's and its opponent's.
+    static constexpr const char* MatchEndUserProp = "MatchEndUser";
+    static constexpr const char* MatchEndOpponentProp = "MatchEndOpponent";
 
     // The deal draws from this generator; tests and --seed fix its seed. Without a seed each deal
     // seeds a fresh generator from the clock.

@@ -46,10 +46,6 @@ void ChatManager::on_create() {
     }
     ins = this;
     object().keep_across_scenes();
-    MatchSeams::SendInvitation = [](const std::string& to, const std::string& text) {
-        if (ins)
-            ins->SendInvitation(to, text);
-    };
 }
 
 void ChatManager::on_start() {
@@ -65,7 +61,6 @@ void ChatManager::on_destroy() {
         chatClient->setListener(nullptr);
         chatClient->disconnect();
     }
-    MatchSeams::SendInvitation = nullptr;
     ins = nullptr;
 }
 

@@ -54,21 +54,11 @@ std::string Lower(std::string text) {
 
 void PlayerInviteManager::on_create() {
     ins = this;
-    MatchSeams::SetInviteScope = [](GAME g) {
-        if (ins)
-            ins->SetGame(g);
-    };
-    MatchSeams::SetBrandName = [](const std::string& bn) {
-        if (ins)
-            ins->SetBrandName(bn);
-    };
 }
 
 void PlayerInviteManager::on_destroy() {
     if (ins != this)
         return;
-    MatchSeams::SetInviteScope = nullptr;
-    MatchSeams::SetBrandName = nullptr;
     ins = nullptr;
 }
 

@@ -162,6 +162,57 @@ engine::Object* CardContainer(engine::Object* parent, const std::string& name, f
     return c;
 }
 
+// On the table's X: asks before it leaves, since a tap by mistake would end the match at once and
+// count it as played and not won. Once the match is over, or with no message box, it leaves
+// straight away.
+class LeaveAsk : public engine::Behaviour {
+  public:
+    void Ask() {
+        GamePlayManager* gm = GamePlayManager::ins;
+        if (!gm)
+            return;
+        MessageBox* box = MessageBox::Ins();
+        if (!box || gm->gameState == GameState::GAME_OVER) {
+            gm->OnExitGame();
+            return;
+        }
+        Drop();
+        asked_ = gm->isMultiplayer() ? "Leave the duel? Your colleague wins it."
+                                     : "Leave the match? It counts as played, not won.";
+        box->Show(asked_, MsgType::YESNOBOTH, 1, {});
+        box->setOkText("Leave");
+        box->setCancelText("Stay");
+        engine::Ref<LeaveAsk> self = this;
+        ok_ = box->OnOkClicked.add([self] {
+            LeaveAsk* me = self.get();
+            if (!me)
+                return;
+            // Another message may have taken the box's place meanwhile; its OK is not a leave.
+            MessageBox* b = MessageBox::Ins();
+            const bool mine = b && b->msgTxt && b->msgTxt->text() == me->asked_;
+            me->Drop();
+            if (mine && GamePlayManager::ins)
+                GamePlayManager::ins->OnExitGame();
+        });
+        cancel_ = box->OnCancelClicked.add([self] {
+            if (LeaveAsk* me = self.get())
+                me->Drop();
+        });
+    }
+    void on_destroy() override { Drop(); }
+
+  private:
+    void Drop() {
+        if (MessageBox* box = MessageBox::Ins()) {
+            box->OnOkClicked.remove(ok_);
+            box->OnCancelClicked.remove(cancel_);
+        }
+        ok_ = cancel_ = 0;
+    }
+    std::string asked_;
+    engine::CallbackId ok_ = 0, cancel_ = 0;
+};
+
 }  // namespace
 
 engine::Template CardTemplate() {
@@ -278,10 +329,10 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     engine::Button* leave = ActionButton(screen, "LeaveButton", "", false, 928, 40, 104, 104);
     leave->object().get<engine::Image>()->corner_radius = 52;
     AddIcon(&leave->object(), "close", engine::Color::white(), 28, 28, 48);
-    leave->on_click.add([] {
-        if (GamePlayManager::ins) {
-            GamePlayManager::ins->OnExitGame();
-        }
+    auto* ask = leave->object().add<LeaveAsk>();
+    leave->on_click.add([ask = engine::Ref<LeaveAsk>(ask)] {
+        if (LeaveAsk* a = ask.get())
+            a->Ask();
     });
 
     // The round pop-up beside the opponent's card, with the gold stat-type ribbon.
@@ -352,20 +403,29 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     turn->set_active(false);
     me->turnLabel = turn;
 
-    // "Time's up": a short notice over the timer strip when a round runs out of time.
+    // "Time's up": a short notice when a round runs out of time, with what happens to the cards.
+    // It stands where the round pop-up would (a round that runs out has none), clear of the
+    // timer strip, whose game time goes on.
     engine::Object* timeUp = Node(screen, "TimeUp");
-    PlaceTopLeft(timeUp, 240, 500, 600, 144);
-    AddImage(timeUp, look::LossRed(), 72);
+    PlaceTopLeft(timeUp, 476, 176, 556, 312);
+    AddImage(timeUp, look::LossRed(), 24);
     kit::SoftShadow(timeUp, 36, 12, 0.45f);
-    AddIcon(timeUp, "clock", engine::Color::white(), 64, 40, 64);
-    TextNode(timeUp, "Label", "Time's up", kHeading + 8, true, engine::TextAlign::Center,
-             engine::Color::white(), 100, 0, 460, 144);
+    AddIcon(timeUp, "clock", engine::Color::white(), 36, 36, 64);
+    TextNode(timeUp, "Label", "Time's up", kHeading + 8, true, engine::TextAlign::Left,
+             engine::Color::white(), 124, 20, 400, 80);
+    TextNode(timeUp, "Reason",
+             "No pick in time, so the round is a draw: both top cards go to the "
+             "bottom of their hands.",
+             kCaption + 4, false, engine::TextAlign::TopLeft, engine::Color::white(), 36, 124, 484,
+             170);
     timeUp->set_active(false);
-    screen->add<TimeUpNotice>()->banner = timeUp;
+    screen->add_with<TimeUpNotice>([&](TimeUpNotice& n) {
+        n.banner = timeUp;
+        n.givesWayTo = pop;
+    });
 
     if (gm) {
-        gm->myPlayer = me;
-        gm->opponentPlayer = opponent;
+        gm->AttachTable(me, opponent);
     }
     screen->set_active(false);
     return screen;
@@ -466,10 +526,25 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     engine::Object* star = Node(win, "Star");
     PlaceTopLeft(star, 340, 300, 400, 400);
     AddArt(star, "star.png");
-    engine::Text* winShadow = nullptr;
+    // The win line the match sets stays out of sight; WinLine draws it as the headline with the
+    // online score on a line of its own below it.
+    engine::Object* lineSource = Node(win, "WinLineSource");
+    lineSource->set_active(false);
     display->winText =
+        AddText(lineSource, "YOU WIN!", kHeading, true, engine::TextAlign::Center, look::Gold());
+    engine::Text* winShadow = nullptr;
+    engine::Text* headline =
         Headline(win, "WinText", "YOU WIN!", look::Gold(), kit::Hex("#C98A1B"), &winShadow);
-    display->winTextShadow = winShadow;
+    engine::Text* score = TextNode(win, "WinScore", "", kHeading, true, engine::TextAlign::Center,
+                                   look::Gold(), 48, 870, 984, 64)
+                              ->get<engine::Text>();
+    score->object().set_active(false);
+    win->add_with<WinLine>([&](WinLine& l) {
+        l.source = display->winText.get();
+        l.headline = headline;
+        l.headlineShadow = winShadow;
+        l.score = score;
+    });
     display->winPanel = win;
 
     // The confetti falls over the top of the screen, in front of the rays and the star: two

@@ -116,8 +116,45 @@ void TimeUpNotice::on_create() {
     });
 }
 
+void TimeUpNotice::on_update() {
+    engine::Object* b = banner.get();
+    engine::Object* other = givesWayTo.get();
+    if (b && other && b->active_self() && other->active_self())
+        b->set_active(false);
+}
+
 void TimeUpNotice::on_destroy() {
     TimerManager::OnTimeFinished.remove(subscription_);
+}
+
+void WinLine::on_update() {
+    engine::Text* from = source.get();
+    if (!from || from->text() == shown_)
+        return;
+    shown_ = from->text();
+    const std::size_t cut = shown_.find('\n');
+    auto trim = [](std::string s) {
+        const std::size_t first = s.find_first_not_of(" \t");
+        const std::size_t last = s.find_last_not_of(" \t");
+        return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+    };
+    const std::string head = trim(shown_.substr(0, cut));
+    const std::string rest =
+        cut == std::string::npos ? std::string() : trim(shown_.substr(cut + 1));
+    const float top = rest.empty() ? headlineTop : headlineTopWithScore;
+    for (engine::Text* t : {headline.get(), headlineShadow.get()}) {
+        if (!t)
+            continue;
+        t->set_text(head);
+        engine::Object& o = t->object();
+        const float drop = t == headlineShadow.get() ? shadowDrop : 0;
+        o.set_anchored_position(
+            {o.rect().anchored_position.x, -(top + drop) - o.rect().size_delta.y / 2});
+    }
+    if (engine::Text* t = score.get()) {
+        t->set_text(rest);
+        t->object().set_active(!rest.empty());
+    }
 }
 
 void ResultLook::on_enable() {

@@ -61,16 +61,32 @@ class Breathe : public engine::Behaviour {
     void on_disable() override;
 };
 
-// On the match table: a short "Time's up" over the table when a round's time runs out.
+// On the match table: a short "Time's up" over the table when a round's time runs out. It gives
+// way to the round pop-up, which shows in the same place, as soon as the next pick is made.
 class TimeUpNotice : public engine::Behaviour {
   public:
     engine::ObjectRef banner;
-    float seconds = 1.2f;
+    engine::ObjectRef givesWayTo;
+    float seconds = 2.4f;
     void on_create() override;
+    void on_update() override;
     void on_destroy() override;
 
   private:
     engine::CallbackId subscription_ = 0;
+};
+
+// On the win panel: draws the win line the match sets (the headline, then online the score after a
+// line break) as the big headline over a score line of its own; at the headline's size the score
+// would run past both edges of the screen. The headline rises a little to make room for it.
+class WinLine : public engine::Behaviour {
+  public:
+    engine::Ref<engine::Text> source, headline, headlineShadow, score;
+    float headlineTop = 760, headlineTopWithScore = 700, shadowDrop = 8;
+    void on_update() override;
+
+  private:
+    std::string shown_ = "\x01";
 };
 
 // On the result screen: the entrance (the headline and the panel rise and fade in, the star

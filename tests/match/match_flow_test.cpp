@@ -1,6 +1,7 @@
 // Rounds of a solo match: the turn rule, hand order, colours, the pop-up, the sounds and the end.
 #include <set>
 
+#include "game/core/SoloSimulation.h"
 #include "match_fixture.h"
 
 namespace game::testing {
@@ -40,8 +41,8 @@ TEST_F(Rounds, AWinPutsTheWinningCardLowestTheCapturedAboveItAndKeepsTheTurn) {
     EXPECT_EQ(me->activeCard->card->CARD_ID, 13);
     ASSERT_EQ(rounds.size(), 1u);
     EXPECT_EQ(rounds[0].result, "WIN");
-    EXPECT_EQ(rounds[0].activeCard, 1);
-    EXPECT_EQ(rounds[0].otherCard, 11);
+    EXPECT_EQ(rounds[0].activeCard, CardId(1));
+    EXPECT_EQ(rounds[0].otherCard, CardId(11));
     EXPECT_EQ(rounds[0].userCount, 4);
 }
 
@@ -62,6 +63,47 @@ TEST_F(Rounds, ALossHandsTheCardToTheWinnerAndPassesTheTurn) {
     AudioManager::Instance->played.clear();
     Frames(3.1);
     EXPECT_EQ(AudioManager::Instance->played, (std::vector<std::string>{"Win"}));
+}
+
+// The winner of a round who held one card finds the captured card on top, and it is the card the
+// loser had picked with: the winner must still be able to pick with it. Both sides in turn.
+TEST_F(Rounds, AWinnerWhoHeldOneCardTakesTheTurnWithTheCapturedCard) {
+    struct Case {
+        const char* name;
+        std::vector<int> mine, theirs;
+        bool userStarts;
+    };
+    for (const Case& c : {Case{"the user wins", {1}, {12, 11}, false},
+                          Case{"the computer wins", {12, 11}, {1}, true}}) {
+        SCOPED_TRACE(c.name);
+        rounds.clear();
+        StartSolo(c.mine, c.theirs);
+        if (!c.userStarts) {
+            gm->isMyTurn = false;
+            gm->SetTurn(false);  // the computer picks first, with its weak 11
+        } else {
+            ASSERT_TRUE(Pick(1));  // the user's weak 11 loses on range
+        }
+        for (int i = 0; i < 600 && rounds.empty(); ++i) {
+            eng.run_frame(1.0 / 60.0);
+        }
+        ASSERT_EQ(rounds.size(), 1u);
+        EXPECT_EQ(rounds[0].userPicked, c.userStarts);
+        Player* winner = c.userStarts ? cpu : me;
+        EXPECT_EQ(gm->isMyTurn, !c.userStarts) << "the winner picks next";
+        EXPECT_EQ(Ids(winner), (std::vector<int>{1, 11}));
+        if (!c.userStarts) {
+            ASSERT_TRUE(me->GetTopCard()->isActive) << "the captured card takes the user's pick";
+            ASSERT_TRUE(Pick(0));
+            EXPECT_TRUE(ui->roundPopUP->active_self());
+        }
+        for (int i = 0; i < 600 && rounds.size() < 2; ++i) {
+            eng.run_frame(1.0 / 60.0);
+        }
+        ASSERT_EQ(rounds.size(), 2u);
+        EXPECT_EQ(rounds[1].userPicked, !c.userStarts);
+        EXPECT_NE(rounds[1].result, "TIMEOUT") << "the winner's pick decided the second round";
+    }
 }
 
 TEST_F(Rounds, ADrawSendsBothTopCardsDownAndPassesTheTurn) {
@@ -199,6 +241,28 @@ TEST_F(Rounds, NoIdentifierIsDealtTwice) {
         EXPECT_EQ(all.size(), 10u);
         EXPECT_EQ(distinct.size(), 10u);
     }
+}
+
+// One deal seed deals the same hands on the table as in the solo simulation of that seed.
+TEST_F(Rounds, TheTableDealsWhatTheSoloSimulationOfTheSameSeedDeals) {
+    std::vector<CardRecord> catalogue;
+    for (const CardPtr& c : AllCardsManager::instance->allCards) {
+        CardRecord r;
+        r.id = CardId(c->CARD_ID);
+        for (int i = 0; i < kAttributeCount; ++i) {
+            r.values[static_cast<std::size_t>(i)] = c->Value(i);
+        }
+        catalogue.push_back(r);
+    }
+    gm->dealSeed = 9;
+    gm->SetGame(static_cast<int>(GAME::SOLO_PLAY));
+    gm->SetGameType(static_cast<int>(GAME_TYPE::MINI));
+    SoloSimulationOptions o;
+    o.seed = 9;
+    o.cardsPerHand = gm->amountToDealCards;
+    const SoloSimulationResult simulated = SimulateSoloMatch(catalogue, o);
+    EXPECT_EQ(ToCardIds(Ids(me)), simulated.userHand);
+    EXPECT_EQ(ToCardIds(Ids(cpu)), simulated.opponentHand);
 }
 
 TEST_F(Rounds, ATooSmallCatalogueDealsNothing) {

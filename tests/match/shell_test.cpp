@@ -91,6 +91,36 @@ TEST_F(Exit, LeavingDuringPlayWaitsASecondBeforeTheDashboard) {
     EXPECT_EQ(dashboard, 1);
 }
 
+TEST_F(Exit, TheTablesXAsksFirstAndOnlyItsOwnYesLeaves) {
+    StartSolo({1, 2}, {11, 12});
+    auto* leave = eng.find("Canvas/GamePlay/LeaveButton")->get<engine::Button>();
+    MessageBox* box = MessageBox::Ins();
+    // Stay: the match goes on, and a later message's OK does not leave it either.
+    ASSERT_TRUE(leave->press());
+    EXPECT_TRUE(box->msgBox->active_self());
+    EXPECT_EQ(box->msgTxt->text(), "Leave the match? It counts as played, not won.");
+    EXPECT_EQ(box->OkText(), "Leave");
+    EXPECT_EQ(box->CancelText(), "Stay");
+    ASSERT_TRUE(box->cancelBtn->press());
+    EXPECT_TRUE(ui->gamePlayContainer->active_self());
+    box->Show("Something else", MsgType::OKONLY, 1, {});
+    ASSERT_TRUE(box->okBtn->press());
+    EXPECT_TRUE(ui->gamePlayContainer->active_self());
+    EXPECT_EQ(gm->gameState, GameState::PLAY);
+    // A message that takes the question's place: its OK is not a leave.
+    ASSERT_TRUE(leave->press());
+    box->Show("An invitation", MsgType::OKONLY, 1, {});
+    ASSERT_TRUE(box->okBtn->press());
+    EXPECT_TRUE(ui->gamePlayContainer->active_self());
+    // Leave: the match is left as before.
+    ASSERT_TRUE(leave->press());
+    ASSERT_TRUE(box->okBtn->press());
+    EXPECT_FALSE(ui->gamePlayContainer->active_self());
+    EXPECT_TRUE(me->playerCardsElement.empty());
+    EXPECT_TRUE(box->OnOkClicked.empty());
+    EXPECT_TRUE(box->OnCancelClicked.empty());
+}
+
 TEST_F(Exit, LeavingOutsidePlayShowsTheMainScreenAtOnce) {
     int dashboard = 0;
     ui->dashBoardButton->on_click.add([&] { ++dashboard; });

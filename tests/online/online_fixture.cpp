@@ -91,6 +91,8 @@ fs::path OnlineTest::WriteAssets(const Timings& timings) {
         }
         seed["cards"] = std::move(cards);
     }
+    if (timings.editCards)
+        timings.editCards(seed["cards"]);
     std::ofstream(assets / "catalogue" / "seed.json") << seed.dump();
     return assets;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct Timings {
     // The catalogue's size: 0 keeps the seed's cards; more repeats them under new identifiers
     // and names (with the same pictures) up to that many.
     int cards = 0;
+    // Rewrites the seed's card list before the server reads it (chosen values for a test).
+    std::function<void(nlohmann::json& cards)> editCards;
 };
 
 class OnlineTest : public ::testing::Test {

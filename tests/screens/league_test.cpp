@@ -117,6 +117,15 @@ TEST_F(LeagueTest, HeaderMedalResetDateTopPlayersAndTheOwnRowMarked) {
     EXPECT_TRUE(ui->leagueContainer->active_self());
 }
 
+TEST_F(LeagueTest, OrganisationsAreInCapitalsLetterByLetter) {
+    Report("E1021", 4, 3, 3, 75);  // Åsa Öberg of Müller Autohaus
+    SignInAs("E1021", 121);
+    Load();
+    EXPECT_EQ(Rows(),
+              (std::vector<Row>{{"1", "\u00c5sa \u00d6berg", "M\u00dcLLER AUTOHAUS", "225"}}));
+    EXPECT_EQ(league->userName->text(), "\u00c5sa \u00d6berg");
+}
+
 TEST_F(LeagueTest, MenuControlsOpenTheLeagueAndItsButtonTheArchiveWhileBothStartHidden) {
     Report("E1001", 4, 2, 2, 75);
     Report("E1002", 4, 1, 1, 75, MonthsAgo(1));

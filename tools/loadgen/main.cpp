@@ -366,8 +366,8 @@ int run(const Config& cfg) {
         threads.emplace_back([w, &cfg, &go, &stop] {
             server::TokenService tokens(cfg.secret, std::chrono::hours(2));
             for (auto& p : w->pairs)
-                p->a->connect(cfg.urlFor(p->name), "duelvane-rooms", "v1", "A" + std::to_string(p->idx),
-                              tokens.issue(std::stoll(p->userA)));
+                p->a->connect(cfg.urlFor(p->name), "duelvane-rooms", "v1",
+                              "A" + std::to_string(p->idx), tokens.issue(std::stoll(p->userA)));
             bool started = false;
             auto nextCutAt = Clock::time_point::max();
             while (!stop.load()) {
