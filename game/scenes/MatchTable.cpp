@@ -324,6 +324,7 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     auto* opponent = opponentSide->add<Player>();
     opponent->isOpponentPlayer = true;
     opponent->cardParent = CardContainer(opponentSide, "OpponentCards", 40 + 197, 76 + 212, 0.4f);
+    opponent->cardParent->add<StackLook>()->hidesValues = true;
     BuildPlate(opponentSide, "OpponentPlate", *opponent, 476, 40, true);
 
     engine::Button* leave = ActionButton(screen, "LeaveButton", "", false, 928, 40, 104, 104);
@@ -387,6 +388,7 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     Stretch(mySide);
     auto* me = mySide->add<Player>();
     me->cardParent = CardContainer(mySide, "MyCards", 540, 684 + kCardHeight / 2, 1);
+    me->cardParent->add<StackLook>()->dealtFromAbove = true;
     BuildPlate(mySide, "MyPlate", *me, 48, 1784, false);
     engine::Object* turn = Node(mySide, "YourTurn");
     PlaceTopLeft(turn, 748, 1784, 284, 96);

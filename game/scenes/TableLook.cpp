@@ -38,7 +38,8 @@ void ValueDots::on_update() {
     if (!card)
         return;
     engine::Object* parent = object().parent();
-    const bool inHiddenStack = parent && parent->name() == hiddenIn;
+    const StackLook* stack = parent ? parent->get<StackLook>() : nullptr;
+    const bool inHiddenStack = stack && stack->hidesValues;
     state_.resize(card->cardsFields.size(), -1);
     for (std::size_t i = 0; i < card->cardsFields.size(); ++i) {
         engine::Button* row = card->cardsFields[i].get();
@@ -79,7 +80,8 @@ void ValueDots::on_update() {
 
 void DealCover::on_update() {
     engine::Object* parent = object().parent();
-    if (!parent || parent->name() != dealtIn || object().rect().anchored_position.y <= aboveSlots)
+    const StackLook* stack = parent ? parent->get<StackLook>() : nullptr;
+    if (!stack || !stack->dealtFromAbove || object().rect().anchored_position.y <= aboveSlots)
         return;
     if (auto* card = object().get<CardDataElement>())
         if (engine::Image* cover = card->cardCover.get())
