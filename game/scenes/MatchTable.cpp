@@ -230,7 +230,7 @@ engine::Template CardTemplate() {
         engine::Object* picture = Node(content, "Picture");
         PlaceTopLeft(picture, 18, 18, kCardWidth - 36, 184);
         AddImage(picture, engine::Color::white(), 16);
-        kit::Gradient(picture, kit::Hex("#E9F0F8"), kit::Hex("#D2DEEC"));
+        kit::Gradient(picture, look::PictureTop(), look::PictureBottom());
         picture->add<engine::RectMask>();
         // A pale disc behind the car, as the studio light of the mockups.
         engine::Object* halo = Node(picture, "Halo");
@@ -265,20 +265,20 @@ engine::Template CardTemplate() {
             // The rest colour is a gradient under the row's tint, so the game's white tint shows
             // the light grey and a result colour shows through almost unchanged.
             AddImage(row, engine::Color::white(), 16);
-            kit::Gradient(row, kit::Hex("#F1F5F9"), kit::Hex("#F1F5F9"));
+            kit::Gradient(row, look::StatRow(), look::StatRow());
             auto* button = row->add<engine::Button>();
             auto* field = row->add<CardField>();
             engine::Object* icon = Node(row, "Icon");
             PlaceTopLeft(icon, 20, 24, 72, 72);
-            AddImage(icon, engine::Color::rgba8(0xDD, 0xF5, 0xF2), 18);
+            AddImage(icon, look::TealSoft(), 18);
             engine::Object* glyph = Node(icon, "Glyph");
             PlaceTopLeft(glyph, 12, 12, 48, 48);
             AddArt(glyph, kAttributeIcons[i]);
             TextNode(row, "Caption", caption, kBody, false, engine::TextAlign::Left,
-                     engine::Color::rgba8(0x4A, 0x5B, 0x73), 114, 0, 330, 120);
+                     look::InkSecondary(), 114, 0, 330, 120);
             // The rule arrow: down where the lower value wins, up where the higher wins.
             TextNode(row, "Rule", kAttributeIsLower[i] ? "\u2193" : "\u2191", kBody, true,
-                     engine::TextAlign::Left, engine::Color::rgba8(0x7A, 0x8A, 0xA0),
+                     engine::TextAlign::Left, look::RuleArrow(),
                      128 + 21.0f * static_cast<float>(caption.size()), 0, 40, 120);
             // The WON / LOST tag of a picked row, a light pill left of the value.
             engine::Object* tag = Node(row, "Tag");
@@ -312,7 +312,7 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     engine::Object* screen = Node(parent, "GamePlay");
     Stretch(screen);
     AddImage(screen, engine::Color::white());
-    kit::Gradient(screen, kit::Hex("#16304F"), kit::Hex("#0A1322"));
+    kit::Gradient(screen, look::NavyLift(), look::NavyDeep());
     // Cards on their way in or out stay inside the table, never over the window's margins.
     screen->add<engine::RectMask>();
     ui.gamePlayContainer = screen;
@@ -396,7 +396,7 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     PlaceTopLeft(dot, 0, 34, 28, 28);
     AddImage(dot, look::Teal(), 14);
     dot->add_with<engine::Shadow>([](engine::Shadow& s) {
-        s.color = kit::Hex("#19C3B1", 0.6f);
+        s.color = look::Teal(0.6f);
         s.offset = {0, 0};
         s.blur = 16;
     });
@@ -483,10 +483,10 @@ FinalSideParts FinalSide(engine::Object* panel, const std::string& prefix, float
                          bool user) {
     engine::Object* disc = Node(panel, prefix + "Avatar");
     PlaceTopLeft(disc, centreX - 52, 84, 104, 104);
-    AddImage(disc, user ? look::Teal() : kit::Hex("#213859"), 52);
+    AddImage(disc, user ? look::Teal() : look::Track(), 52);
     if (user)
         disc->add_with<engine::Shadow>([](engine::Shadow& sh) {
-            sh.color = kit::Hex("#19C3B1", 0.45f);
+            sh.color = look::Teal(0.45f);
             sh.offset = {0, 0};
             sh.blur = 28;
         });
@@ -514,7 +514,7 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     engine::Object* screen = Node(parent, "WinLose");
     Stretch(screen);
     AddImage(screen, engine::Color::white());
-    kit::Gradient(screen, kit::Hex("#16304F"), kit::Hex("#0A1322"));
+    kit::Gradient(screen, look::NavyLift(), look::NavyDeep());
     auto* display = screen->add<WinLoseDisplay>();
     ui.winLoseContainer = screen;
     ui.winLoseDisplay = display;
@@ -536,7 +536,7 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
         AddText(lineSource, "YOU WIN!", kHeading, true, engine::TextAlign::Center, look::Gold());
     engine::Text* winShadow = nullptr;
     engine::Text* headline =
-        Headline(win, "WinText", "YOU WIN!", look::Gold(), kit::Hex("#C98A1B"), &winShadow);
+        Headline(win, "WinText", "YOU WIN!", look::Gold(), look::GoldDeep(), &winShadow);
     engine::Text* score = TextNode(win, "WinScore", "", kHeading, true, engine::TextAlign::Center,
                                    look::Gold(), 48, 870, 984, 64)
                               ->get<engine::Text>();
@@ -566,13 +566,13 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     engine::Object* lose = Node(screen, "LosePanel");
     Stretch(lose);
     Medallion(lose, look::LossRed());
-    Headline(lose, "LoseText", "YOU LOSE", look::LossRed(), kit::Hex("#8E2A2E"));
+    Headline(lose, "LoseText", "YOU LOSE", look::LossRed(), look::LossShade());
     display->losePanel = lose;
 
     engine::Object* draw = Node(screen, "DrawPanel");
     Stretch(draw);
     Medallion(draw, look::DrawAmber());
-    Headline(draw, "DrawText", "DRAW", look::DrawAmber(), kit::Hex("#A86F1A"));
+    Headline(draw, "DrawText", "DRAW", look::DrawAmber(), look::DrawShade());
     display->drawPanel = draw;
 
     engine::Text* subtitle =
@@ -597,13 +597,13 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     display->opponentNameText = theirs.name;
     engine::Object* versus = Node(final, "Versus");
     PlaceTopLeft(versus, 442, 150, 100, 100);
-    AddImage(versus, kit::Hex("#0F1B2D"), 50);
+    AddImage(versus, look::Navy(), 50);
     TextNode(versus, "Label", "VS", kCaption, true, engine::TextAlign::Center,
              look::TextSecondary(), 0, 0, 100, 100);
     // The share bar: the user's part of all the cards left, in the win colour on the track.
     engine::Object* track = Node(final, "ShareTrack");
     PlaceTopLeft(track, 56, 360, 872, 16);
-    AddImage(track, kit::Hex("#213859"), 8);
+    AddImage(track, look::Track(), 8);
     engine::Object* share = Node(track, "Share");
     Stretch(share);
     display->shareBar = AddImage(share, look::WinGreen(), 8);
@@ -649,7 +649,7 @@ engine::Object* BuildWaitingContainer(engine::Object* parent, UIManager& ui) {
     engine::Object* screen = Node(parent, "Waiting");
     Stretch(screen);
     AddImage(screen, engine::Color::white());
-    kit::Gradient(screen, kit::Hex("#16304F"), kit::Hex("#0A1322"));
+    kit::Gradient(screen, look::NavyLift(), look::NavyDeep());
     auto* waiting = screen->add<WaitingPlayer>();
     ui.waitingContainer = screen;
     TextNode(screen, "Caption", "O N L I N E   D U E L", kCaption, true, engine::TextAlign::Center,
@@ -661,7 +661,7 @@ engine::Object* BuildWaitingContainer(engine::Object* parent, UIManager& ui) {
     // The invitation's time left inside a ring, with a soft teal halo that breathes.
     engine::Object* halo = Node(screen, "Halo");
     PlaceTopLeft(halo, 300, 620, 480, 480);
-    AddImage(halo, kit::Hex("#19C3B1", 0.10f), 240)->raycast_target = false;
+    AddImage(halo, look::Teal(0.10f), 240)->raycast_target = false;
     halo->add<Breathe>();
     engine::Object* track = Node(screen, "RingTrack");
     PlaceTopLeft(track, 380, 700, 320, 320);

@@ -15,6 +15,7 @@
 #include "game/match/WinLoseDisplay.h"
 #include "game/model/CardData.h"
 #include "game/model/PlayerNames.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 
@@ -71,7 +72,7 @@ void ValueDots::on_update() {
             t->font_size = value->font_size;
             t->bold = true;
             t->align = engine::TextAlign::Right;
-            t->color = engine::Color::rgba8(0xB4, 0xC0, 0xCF);
+            t->color = look::Dots();
         }
         if (dots)
             dots->set_active(hidden);

@@ -23,7 +23,7 @@ BrandLogo* Tile(engine::Object* row, const std::string& name, float left) {
     Place(tile, left, 0, kTileWidth, kTileHeight);
     Panel(tile, engine::Color::white(), 24);
     auto* shadow = tile->add<engine::Shadow>();
-    shadow->color = engine::Color::rgba8(0, 0, 0, 97);
+    shadow->color = look::Shadow(97 / 255.0f);
     auto* logo = tile->add<BrandLogo>();
     logo->button = tile->add<engine::Button>();
 

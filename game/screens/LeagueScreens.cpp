@@ -22,7 +22,7 @@ namespace {
 constexpr float kRowHeight = 112;
 
 engine::Color Hairline() {
-    return engine::Color::rgba8(255, 255, 255, 20);
+    return look::Hairline();
 }
 
 // A stat chip of the league header: a caption over a bold value.
@@ -114,8 +114,8 @@ engine::Template ArchiveElementTemplate() {
         element->medal->preserve_aspect = true;
         medal->set_active(false);
         element->leagueType = LabelAt(band, "LeagueType", "League", kHeading, true,
-                                      engine::TextAlign::Left, Hex("#0F1B2D"), 124, 0, 600, 104);
-        LabelAt(band, "Suffix", "LEAGUE", kCaption, true, engine::TextAlign::Right, Hex("#0F1B2D"),
+                                      engine::TextAlign::Left, look::Ink(), 124, 0, 600, 104);
+        LabelAt(band, "Suffix", "LEAGUE", kCaption, true, engine::TextAlign::Right, look::Ink(),
                 600, 0, 340, 104);
 
         engine::Object* players = Node(block, "PlayerItemParent");
@@ -144,8 +144,8 @@ LeagueManager* BuildLeagueScreen(engine::Object* container, engine::Object* mana
         PlaceRow(glow, 0, 0, 0, 900);
         auto* glowImage = Panel(glow, engine::Color::white(), 0);
         auto* fade = glow->add<engine::Gradient>();
-        fade->top = engine::Color::rgba8(255, 255, 255, 90);
-        fade->bottom = engine::Color::rgba8(255, 255, 255, 0);
+        fade->top = look::White(90 / 255.0f);
+        fade->bottom = look::White(0 / 255.0f);
         glowImage->raycast_target = false;
         m.tierTinted.push_back(glowImage);
 
@@ -166,7 +166,7 @@ LeagueManager* BuildLeagueScreen(engine::Object* container, engine::Object* mana
         Place(header, 48, 216, 984, 620);
         Panel(header, look::Surface(), 24);
         auto* shadow = header->add<engine::Shadow>();
-        shadow->color = engine::Color::rgba8(0, 0, 0, 97);
+        shadow->color = look::Shadow(97 / 255.0f);
         header->add<engine::Outline>()->color = Hairline();
         engine::Object* medal = Node(header, "MedalIcon");
         Place(medal, 362, 16, 260, 260);

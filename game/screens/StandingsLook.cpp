@@ -15,16 +15,16 @@ engine::Color Hex(const char* html) {
     return engine::parse_html_color(html).value_or(engine::Color::white());
 }
 engine::Color Track() {
-    return Hex("#213859");
+    return look::Track();
 }
 engine::Color Muted() {
-    return Hex("#6F819B");
+    return look::TextMuted();
 }
 engine::Color InkSecondary() {
-    return Hex("#4A5B73");
+    return look::InkSecondary();
 }
 engine::Color Lip() {
-    return Hex("#0B1626");
+    return look::PanelLip();
 }
 
 engine::Color TierColor(standings::Tier tier) {
@@ -135,11 +135,11 @@ engine::Button* ActionButton(engine::Object* parent, const std::string& name,
     // The lip is a darker copy of the face 8 units lower, drawn first.
     engine::Object* lip = Node(o, "Lip");
     Place(lip, 0, 8, width, height);
-    Panel(lip, primary ? Hex("#0E8F83") : Lip(), 28)->raycast_target = false;
+    Panel(lip, primary ? look::TealDeep() : Lip(), 28)->raycast_target = false;
     engine::Object* face = Node(o, "Face");
     Stretch(face);
     Panel(face, primary ? look::Teal() : look::Surface(), 28)->raycast_target = false;
-    auto* hit = Panel(o, engine::Color::rgba8(0, 0, 0, 0), 28);
+    auto* hit = Panel(o, engine::Color::clear(), 28);
     (void)hit;
     auto* button = o->add<engine::Button>();
     Label(face, "Label", label, kBody, true, engine::TextAlign::Center,
@@ -153,8 +153,8 @@ engine::Button* BackButton(engine::Object* parent, const std::string& name) {
     engine::Object* disc = Node(o, "Disc");
     Place(disc, 8, 8, 104, 104);
     Panel(disc, look::Surface(), 52)->raycast_target = false;
-    disc->add<engine::Outline>()->color = engine::Color::rgba8(255, 255, 255, 20);
-    Panel(o, engine::Color::rgba8(0, 0, 0, 0), 60);
+    disc->add<engine::Outline>()->color = look::Hairline();
+    Panel(o, engine::Color::clear(), 60);
     AddIcon(disc, "back", look::Teal(), 30, 30, 44, "Chevron");
     return o->add<engine::Button>();
 }
@@ -164,7 +164,7 @@ engine::Object* Notice(engine::Object* parent, const std::string& name, const st
     engine::Object* notice = Node(parent, name);
     Place(notice, 48, top, 984, 250);
     Panel(notice, look::Surface(), 24);
-    notice->add<engine::Outline>()->color = engine::Color::rgba8(255, 255, 255, 20);
+    notice->add<engine::Outline>()->color = look::Hairline();
     LabelAt(notice, "Heading", heading, kHeading, true, engine::TextAlign::Center,
             engine::Color::white(), 0, 60, 984, 60);
     // The body wraps inside the panel's padding: a sentence longer than a line ran past both
@@ -180,8 +180,8 @@ void Backdrop(engine::Object* o) {
     // The gradient replaces the flat colour; white leaves it untinted.
     Panel(o, engine::Color::white(), 0);
     auto* g = o->add<engine::Gradient>();
-    g->top = Hex("#16304F");
-    g->bottom = Hex("#0A1322");
+    g->top = look::NavyLift();
+    g->bottom = look::NavyDeep();
 }
 
 engine::Object* ScrollList(engine::Object* parent, const std::string& name, float left, float top,
@@ -193,7 +193,7 @@ engine::Object* ScrollList(engine::Object* parent, const std::string& name, floa
         PlaceFill(viewport, left, top, left, 0);
     viewport->add<engine::RectMask>();
     // A clear image makes the whole viewport a target for drags, gaps between rows included.
-    Panel(viewport, engine::Color::rgba8(0, 0, 0, 0), 0);
+    Panel(viewport, engine::Color::clear(), 0);
     engine::Object* content = Node(viewport, "Content");
     PlaceRow(content, 0, 0, 0, 0);
     auto* stack = content->add<ListStack>();

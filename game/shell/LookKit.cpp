@@ -66,13 +66,13 @@ engine::Button* Button(engine::Object* parent, const std::string& name, const st
     engine::Object* o = At(parent, name, left, top, width, height);
     // The lip: a darker copy 8 units lower, drawn first as the shadow of the face.
     o->add_with<engine::Shadow>([&](engine::Shadow& s) {
-        s.color = primary ? Hex("#0E8F83") : Hex("#0B1626");
+        s.color = primary ? look::TealDeep() : look::PanelLip();
         s.offset = {0, 8};
         s.blur = 1;
     });
-    Panel(o, primary ? engine::Color::white() : Hex("#1B2B47"), 28);
+    Panel(o, primary ? engine::Color::white() : look::ButtonSecondary(), 28);
     if (primary)
-        Gradient(o, Hex("#2DD4C0"), Hex("#19C3B1"));
+        Gradient(o, look::TealLight(), look::Teal());
     else
         o->add_with<engine::Outline>([](engine::Outline& l) {
             l.color = engine::Color{1, 1, 1, 0.08f};
@@ -84,20 +84,20 @@ engine::Button* Button(engine::Object* parent, const std::string& name, const st
     t->set_text(label);
     t->font_size = size;
     t->bold = true;
-    t->color = primary ? Hex("#0F1B2D") : engine::Color::white();
+    t->color = primary ? look::Ink() : engine::Color::white();
     return b;
 }
 
 engine::Object* Overlay(engine::Object* parent, const std::string& name, float alpha) {
     engine::Object* o = Fill(parent, name);
-    Panel(o, Hex("#060D18", alpha), 0);
+    Panel(o, look::Dim(alpha), 0);
     return o;
 }
 
 engine::Text* Section(engine::Object* parent, const std::string& name, const std::string& text,
                       float left, float top) {
-    return Label(parent, name, text, 28, true, Hex("#A9B7CB"), engine::TextAlign::Left, left, top,
-                 700, 40);
+    return Label(parent, name, text, 28, true, look::TextSecondary(), engine::TextAlign::Left, left,
+                 top, 700, 40);
 }
 
 }  // namespace game::kit
