@@ -20,6 +20,7 @@
 #include "game/shell/LookKit.h"
 #include "game/shell/MessageBox.h"
 #include "game/shell/Palette.h"
+#include "game/shell/TypeScale.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
@@ -27,10 +28,10 @@ namespace game {
 namespace {
 
 // Sizes of the type scale, in canvas units.
-constexpr float kTitle = 64;
-constexpr float kHeading = 44;
-constexpr float kBody = 34;
-constexpr float kCaption = 26;
+using look::kBody;
+using look::kCaption;
+using look::kHeading;
+using look::kTitle;
 
 // The card view's own size: 984 wide, picture, name and six rows of 120 with 8 between.
 constexpr float kCardWidth = 984;

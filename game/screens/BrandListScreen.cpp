@@ -39,8 +39,8 @@ BrandLogo* Tile(engine::Object* row, const std::string& name, float left) {
     logo->titleText = LabelAt(tile, "Title", "", kHeading, true, engine::TextAlign::Center,
                               look::Ink(), 16, 28, kTileWidth - 32, 232);
     logo->titleText->object().set_active(false);
-    logo->caption = LabelAt(tile, "Hint", "", 26, true, engine::TextAlign::Center, InkSecondary(),
-                            0, 266, kTileWidth, 40);
+    logo->caption = LabelAt(tile, "Hint", "", 26, true, engine::TextAlign::Center,
+                            look::InkSecondary(), 0, 266, kTileWidth, 40);
     tile->set_active(false);
     return logo;
 }

@@ -28,7 +28,7 @@ engine::Template PlayerInviteItemTemplate() {
         auto* item = row->add<PlayerInviteItem>();
         engine::Object* disc = Node(row, "Disc");
         Place(disc, 24, 24, 92, 92);
-        Panel(disc, Track(), 46);
+        Panel(disc, look::Track(), 46);
         item->initials =
             Label(disc, "Initials", "", kBody, true, engine::TextAlign::Center, look::Teal());
         item->logoImage = Panel(Node(row, "Logo"), engine::Color::clear(), 0);

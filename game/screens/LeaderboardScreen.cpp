@@ -48,7 +48,7 @@ engine::Button* ScopeButton(engine::Object* parent, const std::string& name, con
     Place(o, 48, top, 984, 168);
     engine::Object* lip = Node(o, "Lip");
     Place(lip, 0, 8, 984, 168);
-    Panel(lip, Lip(), 28)->raycast_target = false;
+    Panel(lip, look::PanelLip(), 28)->raycast_target = false;
     // The face is a child drawn after the lip; the clear image on the button takes the presses.
     engine::Object* face = Node(o, "Face");
     Stretch(face);
@@ -63,13 +63,14 @@ engine::Button* ScopeButton(engine::Object* parent, const std::string& name, con
             28, 680, 60);
     LabelAt(o, "Subtitle", subtitle, kCaption, false, engine::TextAlign::Left,
             look::TextSecondary(), 168, 92, 680, 44);
-    AddIcon(o, "chevron", Muted(), 892, 56, 56, "Chevron");
+    AddIcon(o, "chevron", look::TextMuted(), 892, 56, 56, "Chevron");
     return o->add<engine::Button>();
 }
 
 engine::Text* Column(engine::Object* parent, const std::string& name, const std::string& text,
                      float left, float width, engine::TextAlign align) {
-    return LabelAt(parent, name, text, kCaption, true, align, Muted(), left, 0, width, 48);
+    return LabelAt(parent, name, text, kCaption, true, align, look::TextMuted(), left, 0, width,
+                   48);
 }
 
 engine::Object* BuildMainView(engine::Object* screen, LeaderBoardManager& m) {
@@ -144,7 +145,7 @@ engine::Object* BuildSortMenu(engine::Object* view, LeaderBoardManager& m) {
         engine::Button* b = ActionButton(menu, e.name, e.label, false, left, top, 480, 120);
         engine::Image* face = b->object().find("Face")->get<engine::Image>();
         // Rank is the sort of a freshly loaded list.
-        face->color = i == 0 ? look::Teal(64 / 255.0f) : Track();
+        face->color = i == 0 ? look::Teal(64 / 255.0f) : look::Track();
         m.sortChoiceFaces.emplace_back(face);
         // The current sort's tick, left of its label.
         engine::Object* tick =
@@ -204,7 +205,7 @@ engine::Template PlayerValueTemplate() {
         auto* value = row->add<PlayerValue>();
         engine::Object* badge = Node(row, "RankBadge");
         Place(badge, kRankLeft, 20, kRankSize, kRankSize);
-        value->rankBadge = Panel(badge, Track(), kRankSize / 2);
+        value->rankBadge = Panel(badge, look::Track(), kRankSize / 2);
         value->rankText = Label(badge, "RankText", "", kBody, true, engine::TextAlign::Center,
                                 engine::Color::white());
         value->nameText = LabelAt(row, "NameText", "", kBody, true, engine::TextAlign::Left,

@@ -30,7 +30,7 @@ engine::Text* Chip(engine::Object* parent, const std::string& name, const std::s
                    float left, float top, float width) {
     engine::Object* chip = Node(parent, name);
     Place(chip, left, top, width, 112);
-    Panel(chip, Track(), 18);
+    Panel(chip, look::Track(), 18);
     LabelAt(chip, "Caption", caption, kCaption, true, engine::TextAlign::Center,
             look::TextSecondary(), 0, 12, width, 34);
     return LabelAt(chip, "Value", "", kHeading, true, engine::TextAlign::Center,
@@ -54,7 +54,7 @@ engine::Template PlayerLeagueItemTemplate() {
         auto* item = row->add<PlayerLeagueItem>();
         engine::Object* badge = Node(row, "RankBadge");
         Place(badge, 20, 20, 72, 72);
-        item->rankBadge = Panel(badge, Track(), 36);
+        item->rankBadge = Panel(badge, look::Track(), 36);
         item->rankText = Label(badge, "RankText", "", kBody, true, engine::TextAlign::Center,
                                engine::Color::white());
         item->userNameText = LabelAt(row, "UserNameText", "", kBody, true, engine::TextAlign::Left,
@@ -72,8 +72,8 @@ engine::Template PlayerLeagueItemTemplate() {
         item->pointsText =
             LabelAt(points, "PointsText", "", kHeading, true, engine::TextAlign::Right,
                     engine::Color::white(), 0, 16, 220, 52);
-        LabelAt(points, "Unit", "POINTS", 22, true, engine::TextAlign::Right, Muted(), 0, 68, 220,
-                30);
+        LabelAt(points, "Unit", "POINTS", 22, true, engine::TextAlign::Right, look::TextMuted(), 0,
+                68, 220, 30);
         return row;
     };
 }

@@ -32,7 +32,7 @@ void PlayerLeagueItem::ShowAsOwnRow() {
         if (auto* t = text.get())
             t->color = ink;
     if (auto* t = orgText.get())
-        t->color = standings_look::InkSecondary();
+        t->color = look::InkSecondary();
     if (auto* badge = rankBadge.get())
         badge->color = ink;
     if (auto* t = rankText.get())

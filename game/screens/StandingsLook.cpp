@@ -6,39 +6,24 @@
 #include "game/model/ServerStatics.h"
 #include "game/screens/ListStack.h"
 #include "game/shell/Icons.h"
+#include "game/shell/LookKit.h"
 #include "game/shell/Palette.h"
 #include "game/shell/Scroll.h"
 
 namespace game::standings_look {
 
-engine::Color Hex(const char* html) {
-    return engine::parse_html_color(html).value_or(engine::Color::white());
-}
-engine::Color Track() {
-    return look::Track();
-}
-engine::Color Muted() {
-    return look::TextMuted();
-}
-engine::Color InkSecondary() {
-    return look::InkSecondary();
-}
-engine::Color Lip() {
-    return look::PanelLip();
-}
-
 engine::Color TierColor(standings::Tier tier) {
     switch (tier) {
         case standings::Tier::Bronze:
-            return Hex(ServerStatics::BRONZE.c_str());
+            return kit::Hex(ServerStatics::BRONZE.c_str());
         case standings::Tier::Silver:
-            return Hex(ServerStatics::SILVER.c_str());
+            return kit::Hex(ServerStatics::SILVER.c_str());
         case standings::Tier::Gold:
-            return Hex(ServerStatics::GOLD.c_str());
+            return kit::Hex(ServerStatics::GOLD.c_str());
         case standings::Tier::Diamond:
-            return Hex(ServerStatics::DIAMOND.c_str());
+            return kit::Hex(ServerStatics::DIAMOND.c_str());
         case standings::Tier::Ruby:
-            return Hex(ServerStatics::RUBY.c_str());
+            return kit::Hex(ServerStatics::RUBY.c_str());
     }
     return engine::Color::white();
 }
@@ -46,13 +31,13 @@ engine::Color TierColor(standings::Tier tier) {
 engine::Color PodiumColor(int rank) {
     switch (rank) {
         case 1:
-            return Hex(ServerStatics::GOLD.c_str());
+            return kit::Hex(ServerStatics::GOLD.c_str());
         case 2:
-            return Hex(ServerStatics::SILVER.c_str());
+            return kit::Hex(ServerStatics::SILVER.c_str());
         case 3:
-            return Hex(ServerStatics::BRONZE.c_str());
+            return kit::Hex(ServerStatics::BRONZE.c_str());
         default:
-            return Track();
+            return look::Track();
     }
 }
 
@@ -135,7 +120,7 @@ engine::Button* ActionButton(engine::Object* parent, const std::string& name,
     // The lip is a darker copy of the face 8 units lower, drawn first.
     engine::Object* lip = Node(o, "Lip");
     Place(lip, 0, 8, width, height);
-    Panel(lip, primary ? look::TealDeep() : Lip(), 28)->raycast_target = false;
+    Panel(lip, primary ? look::TealDeep() : look::PanelLip(), 28)->raycast_target = false;
     engine::Object* face = Node(o, "Face");
     Stretch(face);
     Panel(face, primary ? look::Teal() : look::Surface(), 28)->raycast_target = false;
