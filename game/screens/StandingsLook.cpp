@@ -50,10 +50,6 @@ engine::PictureRef MedalPicture(standings::Tier tier) {
     return medal;
 }
 
-engine::Object* Node(engine::Object* parent, const std::string& name) {
-    return engine::Engine::current().create(name, parent);
-}
-
 void Place(engine::Object* o, float left, float top, float width, float height) {
     PlaceTopLeft(o, left, top, width, height);
 }
@@ -76,23 +72,11 @@ void PlaceFill(engine::Object* o, float left, float top, float right, float bott
     r.anchored_position = {(left - right) * 0.5f, (bottom - top) * 0.5f};
 }
 
-engine::Image* Panel(engine::Object* o, engine::Color color, float radius) {
-    auto* image = o->add<engine::Image>();
-    image->color = color;
-    image->corner_radius = radius;
-    return image;
-}
-
 engine::Text* Label(engine::Object* o, const std::string& name, const std::string& text, float size,
                     bool bold, engine::TextAlign align, engine::Color color) {
     engine::Object* node = Node(o, name);
     Stretch(node);
-    auto* t = node->add<engine::Text>();
-    t->set_text(text);
-    t->font_size = size;
-    t->bold = bold;
-    t->align = align;
-    t->color = color;
+    engine::Text* t = kit::AddText(node, text, size, bold, align, color);
     t->wrap = false;
     return t;
 }
@@ -100,14 +84,9 @@ engine::Text* Label(engine::Object* o, const std::string& name, const std::strin
 engine::Text* LabelAt(engine::Object* parent, const std::string& name, const std::string& text,
                       float size, bool bold, engine::TextAlign align, engine::Color color,
                       float left, float top, float width, float height) {
-    engine::Object* node = Node(parent, name);
-    Place(node, left, top, width, height);
-    auto* t = node->add<engine::Text>();
-    t->set_text(text);
-    t->font_size = size;
-    t->bold = bold;
-    t->align = align;
-    t->color = color;
+    engine::Object* node =
+        kit::TextNode(parent, name, text, size, bold, align, color, left, top, width, height);
+    engine::Text* t = node->get<engine::Text>();
     t->wrap = false;
     return t;
 }

@@ -8,6 +8,7 @@
 #include "engine/object.h"
 #include "engine/ui.h"
 #include "game/screens/StandingsRules.h"
+#include "game/shell/LookKit.h"
 #include "game/shell/TypeScale.h"
 
 namespace game {
@@ -29,15 +30,15 @@ engine::Color PodiumColor(int rank);
 // The tier's medal picture (assets/medals/).
 engine::PictureRef MedalPicture(standings::Tier tier);
 
-engine::Object* Node(engine::Object* parent, const std::string& name);
+// The look kit's own builders.
+using kit::Node;
+using kit::Panel;
 // Places by the top-left corner and size, y down, in the parent's rectangle.
 void Place(engine::Object* o, float left, float top, float width, float height);
 // Stretches across the parent's width less the margins, hanging from its top edge at top.
 void PlaceRow(engine::Object* o, float left, float right, float top, float height);
 // Fills the parent less the margins on each side.
 void PlaceFill(engine::Object* o, float left, float top, float right, float bottom);
-// A rounded rectangle of a colour.
-engine::Image* Panel(engine::Object* o, engine::Color color, float radius);
 // A text child filling o's rectangle less the padding.
 engine::Text* Label(engine::Object* o, const std::string& name, const std::string& text, float size,
                     bool bold, engine::TextAlign align, engine::Color color);

@@ -1,6 +1,8 @@
 // The menu's look builders.
 #include "game/shell/LookKit.h"
 
+#include <map>
+
 #include "engine/decor.h"
 #include "engine/engine.h"
 #include "game/shell/Palette.h"
@@ -24,6 +26,46 @@ engine::Object* Fill(engine::Object* parent, const std::string& name) {
     engine::Object* o = engine::Engine::current().create(name, parent);
     Stretch(o);
     return o;
+}
+
+engine::Object* Node(engine::Object* parent, const std::string& name) {
+    return engine::Engine::current().create(name, parent);
+}
+
+engine::Text* AddText(engine::Object* o, const std::string& text, float size, bool bold,
+                      engine::TextAlign align, engine::Color color) {
+    auto* t = o->add<engine::Text>();
+    t->set_text(text);
+    t->font_size = size;
+    t->bold = bold;
+    t->align = align;
+    t->color = color;
+    return t;
+}
+
+engine::Object* TextNode(engine::Object* parent, const std::string& name, const std::string& text,
+                         float size, bool bold, engine::TextAlign align, engine::Color color,
+                         float left, float top, float width, float height) {
+    engine::Object* o = Node(parent, name);
+    PlaceTopLeft(o, left, top, width, height);
+    AddText(o, text, size, bold, align, color);
+    return o;
+}
+
+engine::PictureRef Art(const std::string& file) {
+    static std::map<std::string, engine::PictureRef> pictures;
+    engine::PictureRef& p = pictures[file];
+    if (!p) {
+        p = engine::picture_from_asset("match/" + file);
+    }
+    return p;
+}
+
+engine::Image* AddArt(engine::Object* o, const std::string& file) {
+    engine::Image* image = Panel(o, engine::Color::white());
+    image->picture = Art(file);
+    image->raycast_target = false;
+    return image;
 }
 
 engine::Image* Panel(engine::Object* o, engine::Color color, float radius) {
