@@ -12,6 +12,7 @@
 #include "game/backend/UserProfileManager.h"
 #include "game/screens/StandingsRecords.h"
 #include "game/screens/StandingsRules.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 
@@ -190,8 +191,7 @@ void LeaderBoardManager::MarkCurrentSort() {
     const auto current = static_cast<std::size_t>(currentSort);
     for (std::size_t i = 0; i < sortChoiceFaces.size(); ++i)
         if (engine::Image* face = sortChoiceFaces[i].get())
-            face->color = i == current ? engine::Color::rgba8(0x19, 0xC3, 0xB1, 0x40)
-                                       : engine::Color::rgba8(0x21, 0x38, 0x59);
+            face->color = i == current ? look::Teal(64 / 255.0f) : look::Track();
     for (std::size_t i = 0; i < sortChoiceMarks.size(); ++i)
         if (engine::Object* mark = sortChoiceMarks[i].get())
             mark->set_active(i == current);
