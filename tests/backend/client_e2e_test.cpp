@@ -87,8 +87,7 @@ TEST_F(ClientE2E, HandOffSignsInAndOpensTheMenuWithTheCatalogueAndItsPictures) {
     // The record is stored with every key of the employee record; the guest mark is 0.
     std::string stored = engine::store().get_text(game::ServerStatics::USER_DATA);
     EXPECT_NE(stored.find(R"("emp_code":"E1001")"), std::string::npos) << stored;
-    EXPECT_NE(stored.find(R"("brands":[)"), std::string::npos)
-        << "the dealership's brands are kept for the invite list's notice";
+    EXPECT_EQ(stored.find("brands"), std::string::npos) << "keys the record lacks are not stored";
     EXPECT_EQ(engine::store().get_int(game::ServerStatics::GUEST), 0);
     EXPECT_FALSE(engine::store().has_key("Authorization"));
     EXPECT_TRUE(game::AuthSession::ins().HasToken());

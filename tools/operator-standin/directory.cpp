@@ -64,8 +64,7 @@ std::string Directory::employeeDetail(const std::string& identifier) const {
     data["Dealership"]["dealer"]["uno"] = dealer ? dealer->at("uno").get<std::string>() : "";
     data["Dealership"]["dealer"]["business_name"] =
         dealer ? dealer->at("business_name").get<std::string>() : "";
-    // The brands the dealership sells: the game backend checks brand lists against them, and the
-    // client names them when nobody can be listed for a brand the dealership does not sell.
+    // The brands the dealership sells; the game client ignores them, the game backend keeps them.
     data["Dealership"]["brands"] = dealer ? dealer->at("brands") : Json::array();
 
     Json reply;
