@@ -8,6 +8,7 @@
 #include "game/backend/APIManager.h"
 #include "game/backend/GuestManager.h"
 #include "game/backend/UserProfileManager.h"
+#include "game/model/PlayerNames.h"
 #include "game/scenes/MatchTable.h"
 #include "game/shell/LookKit.h"
 #include "game/shell/UIManager.h"
@@ -63,11 +64,7 @@ struct ProfileLook : engine::Behaviour {
         if (p)
             p->color.a = hasPhoto ? 1.0f : 0.0f;
         if (engine::Text* t = initials.get()) {
-            std::string letters = full.empty() ? "G" : std::string(1, full.front());
-            if (std::size_t last = full.rfind(' ');
-                last != std::string::npos && last + 1 < full.size())
-                letters.push_back(full[last + 1]);
-            t->set_text(letters);
+            t->set_text(full.empty() ? "G" : Initials(full));
             t->object().set_active(!hasPhoto);
         }
         if (engine::Text* g = guestNote.get())

@@ -97,7 +97,7 @@ constexpr const char* kAttributeIcons[kAttributeCount] = {"icon-price.png",  "ic
 
 // The light name plate of a side: the turn glow behind it, avatar, name and the count chip.
 void BuildPlate(engine::Object* parent, const std::string& name, Player& player, float left,
-                float top, bool computer) {
+                float top, bool opponent) {
     engine::Object* plate = Node(parent, name);
     PlaceTopLeft(plate, left, top, 420, 96);
     // The turn glow reaches 36 beyond the pill on every side; it is clear between turns.
@@ -112,25 +112,26 @@ void BuildPlate(engine::Object* parent, const std::string& name, Player& player,
     Stretch(face);
     AddImage(face, look::Plate(), 48);
     kit::SoftShadow(face, 24, 8, 0.3f);
-    // The avatar: the side's initials on teal, or the computer's robot on navy.
+    // The avatar: the side's initials on teal, or the computer's robot on navy (PlateLook picks
+    // which once the match is known).
     engine::Object* avatar = Node(plate, "Avatar");
     PlaceTopLeft(avatar, 12, 12, 72, 72);
-    AddImage(avatar, computer ? look::Ink() : look::Teal(), 36);
+    engine::Image* disc = AddImage(avatar, opponent ? look::Ink() : look::Teal(), 36);
     engine::Text* initials = TextNode(avatar, "Initials", "", kCaption + 2, true,
                                       engine::TextAlign::Center, look::Ink(), 0, 0, 72, 72)
                                  ->get<engine::Text>();
     engine::Object* robot = &AddIcon(avatar, "robot", look::Teal(), 14, 14, 44, "Robot")->object();
-    robot->set_active(computer);
-    initials->object().set_active(!computer);
+    robot->set_active(opponent);
+    initials->object().set_active(!opponent);
     // The side's own name text (tinted by the turn) stays out of sight; the plate shows the
     // short name in bold near-black instead.
     engine::Object* nameHolder = Node(plate, "NameSource");
     nameHolder->set_active(false);
     player.playerName =
-        TextNode(nameHolder, "PlayerName", computer ? "Computer" : "Player", kBody, true,
+        TextNode(nameHolder, "PlayerName", opponent ? "Computer" : "Player", kBody, true,
                  engine::TextAlign::Left, engine::Color::black(), 102, 0, 206, 96)
             ->get<engine::Text>();
-    engine::Text* shortName = TextNode(plate, "ShortName", computer ? "Computer" : "Player", kBody,
+    engine::Text* shortName = TextNode(plate, "ShortName", opponent ? "Computer" : "Player", kBody,
                                        true, engine::TextAlign::Left, look::Ink(), 102, 0, 206, 96)
                                   ->get<engine::Text>();
     shortName->wrap = false;
@@ -138,7 +139,11 @@ void BuildPlate(engine::Object* parent, const std::string& name, Player& player,
         l.player = &player;
         l.shortName = shortName;
         l.initials = initials;
-        l.computer = computer;
+        l.disc = disc;
+        l.robot = robot;
+        l.opponent = opponent;
+        l.personColor = look::Teal();
+        l.computerColor = look::Ink();
     });
     engine::Object* chip = Node(plate, "CountChip");
     PlaceTopLeft(chip, 304, 16, 104, 64);
@@ -161,6 +166,57 @@ engine::Object* CardContainer(engine::Object* parent, const std::string& name, f
     c->rect().scale = scale;
     return c;
 }
+
+// On the table's X: asks before it leaves, since a tap by mistake would end the match at once and
+// count it as played and not won. Once the match is over, or with no message box, it leaves
+// straight away.
+class LeaveAsk : public engine::Behaviour {
+  public:
+    void Ask() {
+        GamePlayManager* gm = GamePlayManager::ins;
+        if (!gm)
+            return;
+        MessageBox* box = MessageBox::Ins();
+        if (!box || gm->gameState == GameState::GAME_OVER) {
+            gm->OnExitGame();
+            return;
+        }
+        Drop();
+        asked_ = gm->isMultiplayer() ? "Leave the duel? Your colleague wins it."
+                                     : "Leave the match? It counts as played, not won.";
+        box->Show(asked_, MsgType::YESNOBOTH, 1, {});
+        box->setOkText("Leave");
+        box->setCancelText("Stay");
+        engine::Ref<LeaveAsk> self = this;
+        ok_ = box->OnOkClicked.add([self] {
+            LeaveAsk* me = self.get();
+            if (!me)
+                return;
+            // Another message may have taken the box's place meanwhile; its OK is not a leave.
+            MessageBox* b = MessageBox::Ins();
+            const bool mine = b && b->msgTxt && b->msgTxt->text() == me->asked_;
+            me->Drop();
+            if (mine && GamePlayManager::ins)
+                GamePlayManager::ins->OnExitGame();
+        });
+        cancel_ = box->OnCancelClicked.add([self] {
+            if (LeaveAsk* me = self.get())
+                me->Drop();
+        });
+    }
+    void on_destroy() override { Drop(); }
+
+  private:
+    void Drop() {
+        if (MessageBox* box = MessageBox::Ins()) {
+            box->OnOkClicked.remove(ok_);
+            box->OnCancelClicked.remove(cancel_);
+        }
+        ok_ = cancel_ = 0;
+    }
+    std::string asked_;
+    engine::CallbackId ok_ = 0, cancel_ = 0;
+};
 
 }  // namespace
 
@@ -278,10 +334,10 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     engine::Button* leave = ActionButton(screen, "LeaveButton", "", false, 928, 40, 104, 104);
     leave->object().get<engine::Image>()->corner_radius = 52;
     AddIcon(&leave->object(), "close", engine::Color::white(), 28, 28, 48);
-    leave->on_click.add([] {
-        if (GamePlayManager::ins) {
-            GamePlayManager::ins->OnExitGame();
-        }
+    auto* ask = leave->object().add<LeaveAsk>();
+    leave->on_click.add([ask = engine::Ref<LeaveAsk>(ask)] {
+        if (LeaveAsk* a = ask.get())
+            a->Ask();
     });
 
     // The round pop-up beside the opponent's card, with the gold stat-type ribbon.
@@ -352,20 +408,29 @@ engine::Object* BuildGamePlayContainer(engine::Object* parent, UIManager& ui,
     turn->set_active(false);
     me->turnLabel = turn;
 
-    // "Time's up": a short notice over the timer strip when a round runs out of time.
+    // "Time's up": a short notice when a round runs out of time, with what happens to the cards.
+    // It stands where the round pop-up would (a round that runs out has none), clear of the
+    // timer strip, whose game time goes on.
     engine::Object* timeUp = Node(screen, "TimeUp");
-    PlaceTopLeft(timeUp, 240, 500, 600, 144);
-    AddImage(timeUp, look::LossRed(), 72);
+    PlaceTopLeft(timeUp, 476, 176, 556, 312);
+    AddImage(timeUp, look::LossRed(), 24);
     kit::SoftShadow(timeUp, 36, 12, 0.45f);
-    AddIcon(timeUp, "clock", engine::Color::white(), 64, 40, 64);
-    TextNode(timeUp, "Label", "Time's up", kHeading + 8, true, engine::TextAlign::Center,
-             engine::Color::white(), 100, 0, 460, 144);
+    AddIcon(timeUp, "clock", engine::Color::white(), 36, 36, 64);
+    TextNode(timeUp, "Label", "Time's up", kHeading + 8, true, engine::TextAlign::Left,
+             engine::Color::white(), 124, 20, 400, 80);
+    TextNode(timeUp, "Reason",
+             "No pick in time, so the round is a draw: both top cards go to the "
+             "bottom of their hands.",
+             kCaption + 4, false, engine::TextAlign::TopLeft, engine::Color::white(), 36, 124, 484,
+             170);
     timeUp->set_active(false);
-    screen->add<TimeUpNotice>()->banner = timeUp;
+    screen->add_with<TimeUpNotice>([&](TimeUpNotice& n) {
+        n.banner = timeUp;
+        n.givesWayTo = pop;
+    });
 
     if (gm) {
-        gm->myPlayer = me;
-        gm->opponentPlayer = opponent;
+        gm->AttachTable({me, opponent, tm, &ui, MatchSeams::messenger});
     }
     screen->set_active(false);
     return screen;
@@ -466,10 +531,25 @@ engine::Object* BuildWinLoseContainer(engine::Object* parent, UIManager& ui) {
     engine::Object* star = Node(win, "Star");
     PlaceTopLeft(star, 340, 300, 400, 400);
     AddArt(star, "star.png");
-    engine::Text* winShadow = nullptr;
+    // The win line the match sets stays out of sight; WinLine draws it as the headline with the
+    // online score on a line of its own below it.
+    engine::Object* lineSource = Node(win, "WinLineSource");
+    lineSource->set_active(false);
     display->winText =
+        AddText(lineSource, "YOU WIN!", kHeading, true, engine::TextAlign::Center, look::Gold());
+    engine::Text* winShadow = nullptr;
+    engine::Text* headline =
         Headline(win, "WinText", "YOU WIN!", look::Gold(), kit::Hex("#C98A1B"), &winShadow);
-    display->winTextShadow = winShadow;
+    engine::Text* score = TextNode(win, "WinScore", "", kHeading, true, engine::TextAlign::Center,
+                                   look::Gold(), 48, 870, 984, 64)
+                              ->get<engine::Text>();
+    score->object().set_active(false);
+    win->add_with<WinLine>([&](WinLine& l) {
+        l.source = display->winText.get();
+        l.headline = headline;
+        l.headlineShadow = winShadow;
+        l.score = score;
+    });
     display->winPanel = win;
 
     // The confetti falls over the top of the screen, in front of the rays and the star: two

@@ -7,7 +7,9 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "engine/video.h"
+#include "game/backend/APIManager.h"
 #include "game/backend/AllCardsManager.h"
+#include "game/backend/UserProfileManager.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/GamePlayManager.h"
 #include "game/model/GameSettings.h"
@@ -30,6 +32,83 @@
 namespace game {
 
 namespace {
+
+// The hooks of MatchSeams, all set here where the menu scene is composed, and put back to empty
+// when the scene goes. Each reads its manager's static field when it runs, so a hook whose
+// manager is gone does nothing. A scene built after this one set its own hooks already; only the
+// newest wiring clears them.
+struct MatchSeamsWiring : engine::Behaviour {
+    static inline int newest = 0;
+    int id = 0;
+    RoomManager* room = nullptr;
+    SenderReciver* messenger = nullptr;
+    void on_destroy() override {
+        if (id != newest) {
+            return;
+        }
+        if (MatchSeams::room == room) {
+            MatchSeams::room = nullptr;
+        }
+        if (MatchSeams::messenger == messenger) {
+            MatchSeams::messenger = nullptr;
+        }
+        MatchSeams::MatchStart = nullptr;
+        MatchSeams::MatchWin = nullptr;
+        MatchSeams::CurrentMatch = nullptr;
+        MatchSeams::GetUserName = nullptr;
+        MatchSeams::GetUserNameSimple = nullptr;
+        MatchSeams::SendInvitation = nullptr;
+        MatchSeams::SetInviteScope = nullptr;
+        MatchSeams::SetBrandName = nullptr;
+    }
+};
+
+void WireMatchSeams(engine::Object* managers, RoomManager* room, SenderReciver* messenger) {
+    MatchSeams::room = room;
+    MatchSeams::messenger = messenger;
+    MatchSeams::MatchStart = [] {
+        if (APIManager::ins)
+            APIManager::ins->MatchStart();
+    };
+    MatchSeams::MatchWin = [] {
+        if (APIManager::ins)
+            APIManager::ins->MatchWin();
+    };
+    MatchSeams::CurrentMatch = [] {
+        MatchReport r;
+        if (GamePlayManager* gm = GamePlayManager::ins) {
+            r.game = gm->game;
+            r.score = gm->GetScore();
+            r.online = gm->isMultiplayer();
+        }
+        return r;
+    };
+    MatchSeams::GetUserName = [] {
+        return UserProfileManager::ins ? UserProfileManager::ins->GetUserName()
+                                       : std::string("Player");
+    };
+    MatchSeams::GetUserNameSimple = [] {
+        return UserProfileManager::ins ? UserProfileManager::ins->GetUserNameSimple()
+                                       : std::string("Player");
+    };
+    MatchSeams::SendInvitation = [](const std::string& to, const std::string& text) {
+        if (ChatManager::ins)
+            ChatManager::ins->SendInvitation(to, text);
+    };
+    MatchSeams::SetInviteScope = [](GAME g) {
+        if (PlayerInviteManager::ins)
+            PlayerInviteManager::ins->SetGame(g);
+    };
+    MatchSeams::SetBrandName = [](const std::string& name) {
+        if (PlayerInviteManager::ins)
+            PlayerInviteManager::ins->SetBrandName(name);
+    };
+    managers->add_with<MatchSeamsWiring>([&](MatchSeamsWiring& w) {
+        w.id = ++MatchSeamsWiring::newest;
+        w.room = room;
+        w.messenger = messenger;
+    });
+}
 
 void BuildMenuScene(engine::Engine& e) {
     static GameSettings sceneSettings;
@@ -76,7 +155,8 @@ void BuildMenuScene(engine::Engine& e) {
     (void)gm;
     // The room manager before the messenger, and both before the match table subscribes.
     auto* room = managers->add<RoomManager>();
-    managers->add<SenderReciver>();
+    auto* messenger = managers->add<SenderReciver>();
+    WireMatchSeams(managers, room, messenger);
     // The chat connection lives for the whole run, across scene loads.
     if (ChatManager::ins == nullptr)
         e.create("ChatManager")->add<ChatManager>();

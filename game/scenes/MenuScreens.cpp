@@ -14,9 +14,12 @@
 #include "game/core/MatchEnums.h"
 #include "game/match/GamePlayManager.h"
 #include "game/model/CardData.h"
+#include "game/model/PlayerNames.h"
 #include "game/online/ChatManager.h"
 #include "game/online/GameInviteItem.h"
+#include "game/online/PlayerInviteManager.h"
 #include "game/scenes/MatchTable.h"
+#include "game/screens/LeaderBoardManager.h"
 #include "game/screens/ListStack.h"
 #include "game/screens/StandingsLook.h"
 #include "game/screens/StandingsScreens.h"
@@ -174,11 +177,8 @@ struct HomeHeader : engine::Behaviour {
         std::string full = CleanName(pm->GetUserDetail()->user_profile.screen_name);
         if (full.empty())
             return;
-        std::string letters(1, full.front());
-        if (std::size_t last = full.rfind(' '); last != std::string::npos && last + 1 < full.size())
-            letters.push_back(full[last + 1]);
         if (initials)
-            initials->set_text(letters);
+            initials->set_text(Initials(full));
         if (organisation)
             organisation->set_text(Trim(pm->GetOrganization()));
         if (name)
@@ -398,7 +398,18 @@ void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
         tabs->buttonLabels.push_back(label);
         tabs->buttonIcons.push_back(glyph);
         auto* button = tab->add<engine::Button>();
-        button->on_click.add([tabs, i] { tabs->OnClickTabButton(i); });
+        button->on_click.add([tabs, i] {
+            // The leaderboards tab opens on its scopes, not on the board last looked at, whose
+            // rows stood where the scope buttons are tapped. It switches before the tab shows,
+            // so the board is not loaded again on the way.
+            if (i == 1 && LeaderBoardManager::ins)
+                LeaderBoardManager::ins->DisplayMainLeaderBoard();
+            const bool opening = tabs->previousIndex != i;
+            tabs->OnClickTabButton(i);
+            // The league tab shows the current league at once.
+            if (i == 2 && opening)
+                OpenLeague();
+        });
         if (i == 0)
             ui.dashBoardButton = button;
     }
@@ -409,6 +420,38 @@ void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
     tabs->buttonLabels[0]->color = tabs->selectedLabelColor;
     tabs->buttonIcons[0]->color = tabs->selectedLabelColor;
 }
+
+// On the match choice: says, each time it opens, whom the match is against, so the same box of
+// the solo button and of the three online scopes tells them apart.
+struct MatchChoiceText : engine::Behaviour {
+    engine::Ref<engine::Text> caption, text;
+    void on_enable() override {
+        const GAME game = GamePlayManager::ins ? GamePlayManager::ins->game : GAME::SOLO_PLAY;
+        const std::string brand =
+            PlayerInviteManager::ins ? PlayerInviteManager::ins->brandName : std::string();
+        std::string against;
+        switch (game) {
+            case GAME::DEALERSHIP:
+                against = "Against a colleague at your dealership";
+                break;
+            case GAME::BRAND:
+                against = brand.empty() ? "Against a dealer of the brand"
+                                        : "Against a dealer of " + brand;
+                break;
+            case GAME::VARNHOLT:
+                against = "Against anyone in the group";
+                break;
+            default:
+                against = "Against the computer";
+                break;
+        }
+        if (caption)
+            caption->set_text(game == GAME::SOLO_PLAY ? "S O L O   P L A Y"
+                                                      : "O N L I N E   D U E L");
+        if (text)
+            text->set_text(against + ": classic deals more cards; mini is over in a few rounds.");
+    }
+};
 
 // A modal card in the middle of a dim overlay.
 Object* Dialog(Object* canvas, const std::string& name, float height, Object** panelOut) {
@@ -470,17 +513,20 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
 
     // The game-type choice.
     Object* panel = nullptr;
-    Object* type = Dialog(canvas, "GameType", 640, &panel);
+    Object* type = Dialog(canvas, "GameType", 680, &panel);
     ui.gameType = type;
-    kit::Label(panel, "Title", "Choose a match", 52, true, White(), TextAlign::Center, 0, 48, 936,
+    auto* choice = type->add<MatchChoiceText>();
+    choice->caption = kit::Label(panel, "Caption", "S O L O   P L A Y", 26, true, Hex("#19C3B1"),
+                                 TextAlign::Center, 0, 44, 936, 40);
+    kit::Label(panel, "Title", "Choose a match", 52, true, White(), TextAlign::Center, 0, 88, 936,
                70);
-    kit::Label(panel, "Text", "Classic deals more cards; mini is over in a few rounds.", 32, false,
-               Hex("#A9B7CB"), TextAlign::Top, 60, 130, 816, 100);
-    kit::Button(panel, "ClassicButton", "Classic", true, 60, 250, 816, 136)->on_click.add([] {
+    choice->text =
+        kit::Label(panel, "Text", "", 32, false, Hex("#A9B7CB"), TextAlign::Top, 60, 172, 816, 100);
+    kit::Button(panel, "ClassicButton", "Classic", true, 60, 296, 816, 136)->on_click.add([] {
         if (GamePlayManager::ins)
             GamePlayManager::ins->SetGameType(static_cast<int>(GAME_TYPE::CLASSIC));
     });
-    kit::Button(panel, "MiniButton", "Mini", false, 60, 416, 816, 136)->on_click.add([] {
+    kit::Button(panel, "MiniButton", "Mini", false, 60, 462, 816, 136)->on_click.add([] {
         if (GamePlayManager::ins)
             GamePlayManager::ins->SetGameType(static_cast<int>(GAME_TYPE::MINI));
     });
@@ -542,6 +588,12 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
         tg->set_is_on(true, false);
         on->set_active(true);
         engine::Ref<engine::Toggle> ref = tg;
+        // The whole row is the switch's: a tap on its caption flips it as a tap on the switch
+        // does (the switch, drawn over the row, takes its own taps).
+        row->add<engine::Button>()->on_click.add([ref] {
+            if (engine::Toggle* t = ref.get())
+                t->press();
+        });
         tg->on_value_changed.add([ref, i](bool) {
             if (!AudioManager::Instance || !ref)
                 return;
@@ -619,15 +671,15 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
 
     // The disclaimer, shown once per installation.
     Object* dpanel = nullptr;
-    Object* disclaimer = Dialog(canvas, "Disclaimer", 760, &dpanel);
+    Object* disclaimer = Dialog(canvas, "Disclaimer", 520, &dpanel);
     ui.disclaimerContainer = disclaimer;
     kit::Label(dpanel, "Title", "Before you play", 52, true, White(), TextAlign::Center, 0, 48, 936,
                70);
     kit::Label(dpanel, "Text",
                "Duelvane is a game for dealership staff. The figures on the cards are for play "
                "only and may differ from a car's official data sheet.",
-               34, false, Hex("#A9B7CB"), TextAlign::Top, 60, 150, 816, 360);
-    kit::Button(dpanel, "OkButton", "I understand", true, 60, 560, 816, 136)->on_click.add([] {
+               34, false, Hex("#A9B7CB"), TextAlign::Top, 60, 150, 816, 160);
+    kit::Button(dpanel, "OkButton", "I understand", true, 60, 328, 816, 136)->on_click.add([] {
         if (UIManager::ins)
             UIManager::ins->ShowHideDisclaimer(false);
     });
@@ -650,7 +702,8 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
                             48, 204, 984, 48);
     Object* empty = standings_look::Notice(invites, "Empty", "No invitations yet",
                                            "When a colleague invites you, it shows here.", 320);
-    (void)empty;
+    // The list starts without rows, so with its notice; the chat manager hides it for a row.
+    empty->set_active(true);
     Object* inviteContent = standings_look::ScrollList(invites, "List", 48, 290, 984, 0, 20);
     ui.inviteItemParent = inviteContent;
     ui.invitationsContainer = invites;
@@ -675,9 +728,17 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
             invitesRef->set_active(false);
     });
     invites->set_active(false);
-    main->find("HomeTab/NotificationButton")->get<engine::Button>()->on_click.add([invitesRef] {
+    engine::ObjectRef emptyRef = empty, rowsRef = inviteContent;
+    main->find("HomeTab/NotificationButton")->get<engine::Button>()->on_click.add([=] {
         if (invitesRef)
             invitesRef->set_active(true);
+        // The notice stands exactly while the list has no rows.
+        if (emptyRef && rowsRef) {
+            bool none = true;
+            for (Object* row : rowsRef->children())
+                none = none && row->is_destroyed();
+            emptyRef->set_active(none);
+        }
         // Opening the list clears the badge.
         if (ChatManager::ins)
             ChatManager::ins->ClearNotificationIcon();

@@ -41,6 +41,9 @@ struct ApiContext {
     std::string publicUrl;
     OperatorClient operatorApi;
     LoginLimiter limiter;
+    // A cluster's nodes count sign-in attempts together; without one the limiter above counts.
+    AttemptLimiter* sharedLimiter = nullptr;
+    AttemptLimiter& signInLimiter() { return sharedLimiter ? *sharedLimiter : limiter; }
     // Told of every committed change of users and counters.
     Leaderboards leaderboards;
 

@@ -20,6 +20,18 @@ ApiService::ApiService(Store& store, const TokenService& tokens, const ServerCon
 
 ApiService::~ApiService() = default;
 
+Leaderboards& ApiService::leaderboards() {
+    return impl_->context.leaderboards;
+}
+
+LoginLimiter& ApiService::localLimiter() {
+    return impl_->context.limiter;
+}
+
+void ApiService::useSharedLimiter(AttemptLimiter& limiter) {
+    impl_->context.sharedLimiter = &limiter;
+}
+
 void ApiService::registerRoutes(Router& router) {
     auto& api = impl_->context;
     registerCatalogue(router, api);

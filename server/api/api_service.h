@@ -6,6 +6,9 @@
 
 namespace server {
 
+class AttemptLimiter;
+class Leaderboards;
+class LoginLimiter;
 class Router;
 class Store;
 class TokenService;
@@ -23,6 +26,12 @@ class ApiService {
     ApiService& operator=(const ApiService&) = delete;
 
     void registerRoutes(Router& router);
+
+    // Cluster mode: the in-memory leaderboards, told of other nodes' commits, and the limiter the
+    // nodes share in place of this process's own (which stays as its fallback).
+    Leaderboards& leaderboards();
+    LoginLimiter& localLimiter();
+    void useSharedLimiter(AttemptLimiter& limiter);
 
   private:
     struct Impl;

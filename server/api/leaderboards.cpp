@@ -91,6 +91,13 @@ void Leaderboards::counterChanged(const CounterRow& row) {
         return;
     std::unique_lock lock(dataMutex_);
     ++changes_;
+    auto& rows = rows_[static_cast<std::size_t>(row.scope)];
+    // Counters only grow. Notices of other nodes' commits can arrive after a newer local one;
+    // an older row is then ignored.
+    auto held = std::find_if(rows.begin(), rows.end(),
+                             [&](const Row& r) { return r.userId == row.userId; });
+    if (held != rows.end() && (held->played > row.played || held->won > row.won))
+        return;
     place(rows_[static_cast<std::size_t>(row.scope)],
           Row{row.userId, row.played, row.won, row.createdAt, row.updatedAt});
     ++versions_[static_cast<std::size_t>(row.scope)];

@@ -75,6 +75,14 @@ void applyFile(ServerConfig& config, const std::filesystem::path& file) {
     config.realtimeTotalQueueBytes =
         section["realtime_total_queue_bytes"].value_or(config.realtimeTotalQueueBytes);
     config.realtimeResume = section["realtime_resume"].value_or(config.realtimeResume);
+    config.redis = section["redis"].value_or(config.redis);
+    if (auto* list = section["trusted_proxies"].as_array()) {
+        config.trustedProxies.clear();
+        for (const auto& item : *list) {
+            if (auto v = item.value<std::string>())
+                config.trustedProxies.push_back(*v);
+        }
+    }
 }
 
 std::string check(const ServerConfig& c) {
@@ -107,6 +115,8 @@ std::string check(const ServerConfig& c) {
         c.realtimeTotalQueueBytes < c.realtimeSessionQueueBytes)
         return "realtime_session_queue_bytes must be at least 1024 and realtime_total_queue_bytes "
                "at least as large";
+    if (!c.redis.empty() && !c.db.starts_with("postgresql"))
+        return "a cluster node (redis set) needs a shared PostgreSQL store (db = postgresql...)";
     if (!c.operatorApi.ends_with("/"))
         return "operator_api must end in '/' (for example http://127.0.0.1:8481/api/)";
     return {};
@@ -119,8 +129,9 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
         "duelvane-server: the game backend (/v1/api/), its pictures and the realtime services"};
     std::string configFile;
     std::string host, data, db, operatorApi, operatorCa, publicUrl, assets, webRoot, tlsCert,
-        tlsKey;
-    int port = 0, threads = 0, maxConnections = 0;
+        tlsKey, redis;
+    std::vector<std::string> trustedProxies;
+    int port = 0, threads = 0, maxConnections = 0, leaderboardReload = 0;
     bool testClock = false;
     app.add_option("--config", configFile, "settings file (default: ./duelvane.toml when present)");
     app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
@@ -143,6 +154,12 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
                    "connections held at once (default: the open-files limit less a reserve)");
     app.add_option("--tls-cert", tlsCert, "certificate chain (PEM): serve HTTPS and WSS");
     app.add_option("--tls-key", tlsKey, "private key (PEM) of the certificate");
+    app.add_option("--leaderboard-reload-seconds", leaderboardReload,
+                   "reload the in-memory leaderboards from the store this often (0: never)");
+    app.add_option("--redis", redis,
+                   "cluster mode: unix:/path/redis.sock or host:port of the nodes' Redis");
+    app.add_option("--trusted-proxy", trustedProxies,
+                   "address of a front proxy whose X-Real-IP names the client (repeatable)");
     app.add_flag("--test-clock", testClock,
                  "tests only: honour the X-Test-Now header as the request's clock");
     app.footer(
@@ -197,6 +214,12 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
         config.tlsCert = tlsCert;
     if (app.count("--tls-key"))
         config.tlsKey = tlsKey;
+    if (app.count("--leaderboard-reload-seconds"))
+        config.leaderboardReloadSeconds = leaderboardReload;
+    if (app.count("--redis"))
+        config.redis = redis;
+    if (app.count("--trusted-proxy"))
+        config.trustedProxies = trustedProxies;
     config.testClock = testClock;
 
     if (auto problem = check(config); !problem.empty()) {

@@ -152,6 +152,25 @@ TEST_F(ClientE2E, HandOffSignsInAndOpensTheMenuWithTheCatalogueAndItsPictures) {
     EXPECT_EQ(SentKinds()[1], "Login");
 }
 
+// A name and an organisation whose first letters lie outside ASCII: the initials of the home
+// avatar and the profile card, and the plate's name, take whole letters.
+TEST_F(ClientE2E, NamesOutsideAsciiAreCutAtWholeLetters) {
+    Start(R"({"EmployeeId":"E1021"})");
+    ASSERT_TRUE(WaitForMenu()) << services->server->stderrText();
+    Find("Canvas/Profile")->set_active(true);  // the profile card fills in while it shows
+    eng->run_frame(1.0 / 60);
+    auto text = [&](const char* path) {
+        engine::Object* o = Find(path);
+        return o ? o->get<engine::Text>()->text() : std::string("(missing)");
+    };
+    EXPECT_EQ(text("Canvas/MainContainer/HomeTab/UserName"), "\u00c5sa \u00d6berg");
+    EXPECT_EQ(text("Canvas/MainContainer/HomeTab/Organisation"), "M\u00fcller Autohaus");
+    EXPECT_EQ(text("Canvas/MainContainer/HomeTab/Avatar/Text"), "\u00c5\u00d6");
+    EXPECT_EQ(text("Canvas/Profile/ProfileCard/Avatar/Initials"), "\u00c5\u00d6");
+    EXPECT_EQ(game::UserProfileManager::ins->GetUserName(),
+              "M\u00fcller Autohaus\n <b>\u00c5sa \u00d6");
+}
+
 TEST_F(ClientE2E, NoHandOffEntersGuestModeWithoutAnyRequestAndThePromptDisablesMultiplayer) {
     Start(std::nullopt);
     pump_until(*eng, [&] { return eng->scene_name() == "MenuScene"; });
