@@ -9,6 +9,7 @@
 #include "engine/tween.h"
 #include "engine/web_request.h"
 #include "game/backend/APIManager.h"
+#include "game/backend/AuthSession.h"
 #include "game/backend/UserProfileManager.h"
 #include "game/screens/StandingsRecords.h"
 #include "game/screens/StandingsRules.h"
@@ -35,8 +36,8 @@ const char* ScopeTitle(int game) {
     }
 }
 
-// Whose board a scope shows, from the signed-in employee's record: the brand board lists the
-// dealers of the brands the user's dealership sells, and says which.
+// Whose board a scope shows, from the signed-in employee's record and look-up: the brand board
+// lists the dealers of the brands the user's dealership sells, and says which.
 std::string ScopeSubtitle(int game) {
     UserProfileManager* pm = UserProfileManager::ins;
     const auto& record = pm ? pm->GetUserDetail() : std::nullopt;
@@ -48,8 +49,7 @@ std::string ScopeSubtitle(int game) {
                 return "Colleagues at " + standings::Trim(record->organization.title);
             return "Your colleagues at the dealership";
         case 3: {
-            const std::vector<std::string> brands =
-                record ? record->Dealership.brands : std::vector<std::string>{};
+            const std::vector<std::string>& brands = AuthSession::ins().DealershipBrands();
             if (brands.empty())
                 return "Dealers of the brands you sell";
             std::string names;
