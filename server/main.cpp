@@ -6,6 +6,7 @@
 #include "server/cluster/cluster_node.h"
 #include "server/config/server_config.h"
 #include "server/http/http_server.h"
+#include "server/http/static_files.h"
 #include "server/http/upgrade_registry.h"
 #include "server/realtime/endpoints.h"
 #include "server/store/store.h"
@@ -48,6 +49,14 @@ int main(int argc, char** argv) {
         options.verifyToken = [&tokens](std::string_view token) {
             return tokens.verify(token).has_value();
         };
+        // The game in the browser, from the same origin as the API and the realtime services;
+        // made before the listener, so that it outlives every request.
+        std::unique_ptr<server::StaticFiles> web;
+        if (!config->webRoot.empty()) {
+            web = std::make_unique<server::StaticFiles>(config->webRoot, "/play/");
+            std::fprintf(stderr, "duelvane-server: serving %zu files of %s at /play/\n",
+                         web->fileCount(), config->webRoot.string().c_str());
+        }
         server::HttpServer http(options);
         std::fprintf(stderr, "duelvane-server: open-files limit %zu, at most %zu connections\n",
                      openFiles, http.maxConnections());
@@ -55,6 +64,8 @@ int main(int argc, char** argv) {
         auto store = server::openStore(config->db, config->data, config->threads);
         server::ApiService api(*store, tokens, *config,
                                config->publicUrl.empty() ? http.baseUrl() : config->publicUrl);
+        if (web)
+            web->registerRoutes(http.router());
         api.registerRoutes(http.router());
 
         // Cluster mode: other nodes' results reach the leaderboards as they commit, the sign-in

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/json_record.h"
 
@@ -59,10 +60,13 @@ struct Dealer {
 struct Dealership {
     std::int64_t dealer_id = 0;
     Dealer dealer;
+    // The brands the dealership sells, as the operator names them (may be absent).
+    std::vector<std::string> brands;
     template <class V>
     void describe(V& v) {
         v.field("dealer_id", dealer_id);
         v.field("dealer", dealer);
+        v.field("brands", brands);
     }
 };
 

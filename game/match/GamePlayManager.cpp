@@ -30,10 +30,6 @@ GameSettings& Settings() {
     return GameSettings::ins ? *GameSettings::ins : fallback;
 }
 
-UIManager* UI() {
-    return UIManager::ins;
-}
-
 Side SideOf(bool userTurn) {
     return userTurn ? Side::User : Side::Opponent;
 }
@@ -98,6 +94,7 @@ void GamePlayManager::on_destroy() {
     if (subscribedRoom_ && subscribedRoom_ == MatchSeams::room) {
         subscribedRoom_->OnPlayerLeft.remove(playerLeftSub_);
     }
+    // The message box lives across scenes and may already be gone when the engine shuts down.
     if (MessageBox::Ins()) {
         MessageBox::Ins()->OnOkClicked.remove(homeSub_);
     }
@@ -106,9 +103,19 @@ void GamePlayManager::on_destroy() {
     }
 }
 
-void GamePlayManager::AttachTable(Player* mine, Player* theirs) {
+MatchMessenger& GamePlayManager::Messenger() {
+    static NoMessenger solo;
+    return isMultiplayer() && online_ ? *online_ : solo;
+}
+
+void GamePlayManager::AttachTable(const TableParts& parts) {
+    Player* mine = parts.myPlayer;
+    Player* theirs = parts.opponentPlayer;
     myPlayer = mine;
     opponentPlayer = theirs;
+    timers_ = parts.timers;
+    screens_ = parts.screens;
+    online_ = parts.messenger;
     engine::Ref<GamePlayManager> self(this);
     for (Player* side : {mine, theirs}) {
         if (!side) {
@@ -150,12 +157,10 @@ void GamePlayManager::SetGame(int value) {
     if (MatchSeams::SetInviteScope) {
         MatchSeams::SetInviteScope(game);
     }
-    if (UI()) {
-        if (game == GAME::BRAND) {
-            UI()->ShowHideBrandList(true);
-        } else {
-            UI()->ShowHideGameType(true);
-        }
+    if (game == GAME::BRAND) {
+        screens_->ShowHideBrandList(true);
+    } else {
+        screens_->ShowHideGameType(true);
     }
     engine::debug_log("SetGame " + std::string(ToString(gameState)));
 }
@@ -181,19 +186,15 @@ void GamePlayManager::StartSinglePlayer() {
     if (MatchSeams::MatchStart) {
         MatchSeams::MatchStart();
     }
-    if (UI()) {
-        UI()->ShowHideLoading(true);
-    }
+    screens_->ShowHideLoading(true);
     if (opponentPlayer) {
         opponentPlayer->isBotPlayer = true;
     }
     isMyTurn = true;
     HandleContainers();
     DistributeCards();
-    if (TimerManager::ins) {
-        TimerManager::ins->ResetGameTimer();
-        TimerManager::ins->ResetTimer();
-    }
+    timers_->ResetGameTimer();
+    timers_->ResetTimer();
     engine::debug_log("StartSinglePlayer ");
 }
 
@@ -209,37 +210,29 @@ void GamePlayManager::StartMultiPlayer() {
     } else {
         engine::log_error("StartMultiPlayer: no room service is available for an online match");
     }
-    if (TimerManager::ins) {
-        TimerManager::ins->ResetTimer();
-    }
+    timers_->ResetTimer();
     engine::debug_log("StartMultiPlayer ");
 }
 
 void GamePlayManager::HandleContainers() {
     gameState = GameState::INIT;
     ResetGame();
-    if (UI()) {
-        if (UI()->winLoseContainer) {
-            UI()->winLoseContainer->set_active(false);
-        }
-        if (UI()->roundPopUP) {
-            UI()->roundPopUP->set_active(false);
-        }
+    if (screens_->winLoseContainer) {
+        screens_->winLoseContainer->set_active(false);
+    }
+    if (screens_->roundPopUP) {
+        screens_->roundPopUP->set_active(false);
     }
 }
 
 void GamePlayManager::OnConnctAndRoomJoined() {
     engine::debug_log("OnConnctAndRoomJoined");
-    if (UI()) {
-        UI()->ShowHideInvitePlayer(false);
-        UI()->ShowHideWaiting(true);
-    }
+    screens_->ShowHideInvitePlayer(false);
+    screens_->ShowHideWaiting(true);
 }
 
 void GamePlayManager::OnInviteButtonClicked(const std::string& pId) {
-    if (UI()) {
-        UI()->ShowHideLoading(true);
-    }
+    screens_->ShowHideLoading(true);
     if (!MatchSeams::room) {
         engine::log_error("OnInviteButtonClicked: no room service is available");
         return;
@@ -259,9 +252,7 @@ void GamePlayManager::OnBothPlayerJoined() {
     if (MatchSeams::MatchStart) {
         MatchSeams::MatchStart();
     }
-    if (UI()) {
-        UI()->ShowHideWaiting(false);
-    }
+    screens_->ShowHideWaiting(false);
     if (MatchSeams::room) {
         MatchSeams::room->CloseRoom();
     }
@@ -282,11 +273,9 @@ void GamePlayManager::DistributeCards() {
         engine::log_error("DistributeCards: the catalogue holds " +
                           std::to_string(catalogue->allCards.size()) + " cards, " +
                           std::to_string(2 * n) + " are needed for this match");
-        if (UI()) {
-            UI()->ShowHideLoading(false);
-        }
-        if (MessageBox::Ins()) {
-            MessageBox::Ins()->Show("Not enough cards to start a match.", MsgType::OKONLY, 1, {});
+        screens_->ShowHideLoading(false);
+        if (MessageBox* box = MessageBox::Ins()) {
+            box->Show("Not enough cards to start a match.", MsgType::OKONLY, 1, {});
         }
         return;
     }
@@ -315,9 +304,7 @@ void GamePlayManager::DistributeCards() {
     }
     catalogue->allCards = std::move(shuffled);
     SetCardByIds(dealt.user, dealt.opponent);
-    if (isMultiplayer() && MatchSeams::messenger) {
-        MatchSeams::messenger->Send_Card_Ids(dealt.user, dealt.opponent, game, game_type);
-    }
+    Messenger().Send_Card_Ids(dealt.user, dealt.opponent, game, game_type);
     SetPlayerDetail();
 }
 
@@ -334,9 +321,7 @@ void GamePlayManager::SetPlayerDetail() {
     PlayerData theirs = MatchSeams::room->GetOpponentPlayerData();
     myPlayer->SetPlayerDetail(mine);
     opponentPlayer->SetPlayerDetail(theirs);
-    if (MatchSeams::messenger) {
-        MatchSeams::messenger->Send_PlayerDetail(theirs, mine);
-    }
+    Messenger().Send_PlayerDetail(theirs, mine);
 }
 
 void GamePlayManager::SetCardByIds(const std::vector<CardId>& myIds,
@@ -356,10 +341,8 @@ void GamePlayManager::SetCardByIds(const std::vector<CardId>& myIds,
 
 void GamePlayManager::CardDataSeted() {
     engine::debug_log("CardDataSeted");
-    if (UI()) {
-        UI()->ShowHideGamePlayScreen(true);
-        UI()->ShowHideLoading(false);
-    }
+    screens_->ShowHideGamePlayScreen(true);
+    screens_->ShowHideLoading(false);
 }
 
 void GamePlayManager::GameReady() {
@@ -370,18 +353,14 @@ void GamePlayManager::GameReady() {
         return;
     }
     if (MatchSeams::room && !MatchSeams::room->IsMasterClient()) {
-        if (MatchSeams::messenger) {
-            MatchSeams::messenger->Send_Game_Ready();
-        }
+        Messenger().Send_Game_Ready();
         return;
     }
     int before = readyPlayerCount++;
     if (before == 1) {
         engine::debug_log("Both player Game Ready");
         StartGame(isMyTurn);
-        if (MatchSeams::messenger) {
-            MatchSeams::messenger->Send_Start_Game(!isMyTurn);
-        }
+        Messenger().Send_Start_Game(!isMyTurn);
     }
 }
 
@@ -390,9 +369,7 @@ void GamePlayManager::StartGame(bool _isMyturn) {
     isMyTurn = _isMyturn;
     gameState = GameState::PLAY;
     SetTurn(_isMyturn);
-    if (TimerManager::ins) {
-        TimerManager::ins->StartGameTimer();
-    }
+    timers_->StartGameTimer();
 }
 
 void GamePlayManager::SetTurn(bool _value) {
@@ -406,9 +383,7 @@ void GamePlayManager::SetTurn(bool _value) {
     if (opponentPlayer) {
         opponentPlayer->SetTurn(!_value);
     }
-    if (TimerManager::ins) {
-        TimerManager::ins->StartTimer();
-    }
+    timers_->StartTimer();
     if (_value && AudioManager::Instance && AudioManager::Instance->canVibrate) {
         AudioManager::Vibrate();
     }
@@ -448,9 +423,7 @@ void GamePlayManager::FinishRound(const char* result) {
 
 void GamePlayManager::CheckResult(int index) {
     engine::debug_log("CheckResult");
-    if (TimerManager::ins) {
-        TimerManager::ins->StopTimer();
-    }
+    timers_->StopTimer();
     // One decision per round, taken by the active device alone: a second pick, a pick after
     // the round ran out, or online a pick for the other device's turn, changes nothing.
     if (gameState != GameState::PLAY || !roundOpen_ || (isMultiplayer() && !isMyTurn)) {
@@ -464,33 +437,23 @@ void GamePlayManager::CheckResult(int index) {
     }
     roundOpen_ = false;
     ShowRoundResult(*outcome_);
-    if (isMultiplayer() && MatchSeams::messenger) {
-        MatchSeams::messenger->Send_WinLose_Color(result, GetOpponentValue(result), index);
-    }
+    Messenger().Send_WinLose_Color(result, GetOpponentValue(result), index);
     DisplayPopUP(index);
-    if (isMultiplayer() && MatchSeams::messenger) {
-        MatchSeams::messenger->Send_DisplayPopUP(index);
-    }
+    Messenger().Send_DisplayPopUP(index);
     Wait(Settings().pauseAfterResult, [this, result] {
-        MatchMessenger* m = isMultiplayer() ? MatchSeams::messenger : nullptr;
+        MatchMessenger& m = Messenger();
         switch (result) {
             case RoundResult::DRAW:
                 StartDrawProcess();
-                if (m) {
-                    m->Send_DrawProcess();
-                }
+                m.Send_DrawProcess();
                 break;
             case RoundResult::LOSS:
                 StartLosingProcess();
-                if (m) {
-                    m->Send_LosingProcess();
-                }
+                m.Send_LosingProcess();
                 break;
             case RoundResult::WIN:
                 StartWiningProcess();
-                if (m) {
-                    m->Send_WiningProcess();
-                }
+                m.Send_WiningProcess();
                 break;
         }
     });
@@ -528,7 +491,7 @@ void GamePlayManager::SetOpponentWinLoseColor(RoundResult result, int index) {
 }
 
 void GamePlayManager::DisplayPopUP(int index) {
-    UIManager* ui = UI();
+    UIManager* ui = screens_;
     CardDataElement* card = opponentPlayer ? opponentPlayer->GetTopCard() : nullptr;
     CardField* field = card ? card->Field(index) : nullptr;
     if (!ui || !field) {
@@ -549,26 +512,27 @@ void GamePlayManager::DisplayPopUP(int index) {
     }
 }
 
+// The card moves of a round. Each process lists its steps in their order; a step goes on to the
+// next when its card move ends.
+
 void GamePlayManager::StartWiningProcess() {
     engine::debug_log("StartWiningProcess");
     StartMoves(RoundResult::WIN);
-    if (Player* other = GetOpponentPlayer()) {
-        other->LossCard([this](CardDataElement* card) { OnReciveOppnetLossCard(card); });
-    }
+    // The loser's top card flies off; the winner takes it in at the bottom; the winner's own card
+    // swings to the bottom below it; then the round is counted and the winner moves again.
+    GetOpponentPlayer()->LossCard([this](CardDataElement* card) {
+        OnReciveOppnetLossCard(card, [this] { OnCardAdded([this] { WinningAllTaskComplete(); }); });
+    });
 }
 
-void GamePlayManager::OnReciveOppnetLossCard(CardDataElement* card) {
+void GamePlayManager::OnReciveOppnetLossCard(CardDataElement* card, std::function<void()> then) {
     engine::debug_log("OnReciveOppnetLossCard");
-    if (Player* active = GetActivePlayer()) {
-        active->WinCard(card, [this] { OnCardAdded(); });
-    }
+    GetActivePlayer()->WinCard(card, std::move(then));
 }
 
-void GamePlayManager::OnCardAdded() {
+void GamePlayManager::OnCardAdded(std::function<void()> then) {
     engine::debug_log("OnCardAdded");
-    if (Player* active = GetActivePlayer()) {
-        active->BackCardOrDraw([this] { WinningAllTaskComplete(); });
-    }
+    GetActivePlayer()->BackCardOrDraw(std::move(then));
 }
 
 void GamePlayManager::WinningAllTaskComplete() {
@@ -590,23 +554,23 @@ void GamePlayManager::WinningAllTaskComplete() {
 void GamePlayManager::StartLosingProcess() {
     engine::debug_log("StartLosingProcess");
     StartMoves(RoundResult::LOSS);
-    if (Player* active = GetActivePlayer()) {
-        active->LossCard([this](CardDataElement* card) { OnReciveMyLossCard(card); });
-    }
+    // The active player's top card flies off; the other player takes it in at the bottom; the
+    // other player's own card swings to the bottom below it; then the round is counted and the
+    // turn passes to that winner.
+    GetActivePlayer()->LossCard([this](CardDataElement* card) {
+        OnReciveMyLossCard(
+            card, [this] { OnLoseCardAddedToOpponent([this] { OnLoseAllTaskCompleted(); }); });
+    });
 }
 
-void GamePlayManager::OnReciveMyLossCard(CardDataElement* card) {
+void GamePlayManager::OnReciveMyLossCard(CardDataElement* card, std::function<void()> then) {
     engine::debug_log("OnReciveMyLossCard");
-    if (Player* other = GetOpponentPlayer()) {
-        other->WinCard(card, [this] { OnLoseCardAddedToOpponent(); });
-    }
+    GetOpponentPlayer()->WinCard(card, std::move(then));
 }
 
-void GamePlayManager::OnLoseCardAddedToOpponent() {
+void GamePlayManager::OnLoseCardAddedToOpponent(std::function<void()> then) {
     engine::debug_log("OnLoseCardAddedToOpponent");
-    if (Player* other = GetOpponentPlayer()) {
-        other->BackCardOrDraw([this] { OnLoseAllTaskCompleted(); });
-    }
+    GetOpponentPlayer()->BackCardOrDraw(std::move(then));
 }
 
 void GamePlayManager::OnLoseAllTaskCompleted() {
@@ -620,9 +584,9 @@ void GamePlayManager::OnLoseAllTaskCompleted() {
     }
     if (!isMultiplayer()) {
         SwitchTurn();
-    } else if (!isMyTurn && gameState == GameState::PLAY && MatchSeams::messenger) {
+    } else if (!isMyTurn && gameState == GameState::PLAY) {
         awaitingSetTurn_ = true;
-        MatchSeams::messenger->Send_SwitchTurn();
+        Messenger().Send_SwitchTurn();
     }
 }
 
@@ -634,14 +598,9 @@ void GamePlayManager::StartDrawProcess() {
         outcome_ = core.Timeout();
     }
     StartMoves(RoundResult::DRAW);
-    Player* active = GetActivePlayer();
-    Player* other = GetOpponentPlayer();
-    if (active) {
-        active->BackCardOrDraw([this] { OnDrawAllTaskCompleted(); });
-    }
-    if (other) {
-        other->BackCardOrDraw(nullptr);
-    }
+    // Both top cards swing to the bottom at once; the round goes on when the active one's ends.
+    GetActivePlayer()->BackCardOrDraw([this] { OnDrawAllTaskCompleted(); });
+    GetOpponentPlayer()->BackCardOrDraw(nullptr);
 }
 
 void GamePlayManager::OnDrawAllTaskCompleted() {
@@ -651,9 +610,9 @@ void GamePlayManager::OnDrawAllTaskCompleted() {
     FinishRound("DRAW");
     if (!isMultiplayer()) {
         SwitchTurn();
-    } else if (!isMyTurn && gameState == GameState::PLAY && MatchSeams::messenger) {
+    } else if (!isMyTurn && gameState == GameState::PLAY) {
         awaitingSetTurn_ = true;
-        MatchSeams::messenger->Send_SwitchTurn();
+        Messenger().Send_SwitchTurn();
     }
 }
 
@@ -666,9 +625,7 @@ void GamePlayManager::SwitchTurn() {
     isMyTurn = !isMyTurn;
     SetTurn(isMyTurn);
     if (isMultiplayer()) {
-        if (MatchSeams::messenger) {
-            MatchSeams::messenger->Send_SetTurn(!isMyTurn);
-        }
+        Messenger().Send_SetTurn(!isMyTurn);
         engine::debug_log(std::string("old isMyturn=") + (isMyTurn ? "True" : "False"));
     }
 }
@@ -735,7 +692,7 @@ bool GamePlayManager::GameOverCheck() {
 }
 
 void GamePlayManager::GameOverResult() {
-    WinLoseDisplay* display = UI() ? UI()->winLoseDisplay.get() : nullptr;
+    WinLoseDisplay* display = screens_->winLoseDisplay.get();
     const RoundResult user = core.UserResult();
     int result = user == RoundResult::LOSS ? 0 : (user == RoundResult::WIN ? 1 : 2);
     if (display) {
@@ -749,8 +706,8 @@ void GamePlayManager::GameOverResult() {
             p->StopTurnAnimation();
         }
     }
-    if (UI() && UI()->winLoseContainer) {
-        UI()->winLoseContainer->set_active(true);
+    if (screens_->winLoseContainer) {
+        screens_->winLoseContainer->set_active(true);
     }
     EndMatch(endReason);
 }
@@ -775,9 +732,7 @@ void GamePlayManager::OnRoundTimeFinished() {
     core.SetActive(SideOf(isMyTurn));
     outcome_ = core.Timeout();
     StartDrawProcess();
-    if (isMultiplayer() && MatchSeams::messenger) {
-        MatchSeams::messenger->Send_DrawProcess();
-    }
+    Messenger().Send_DrawProcess();
 }
 
 void GamePlayManager::OnGameTimeFinished() {
@@ -823,17 +778,14 @@ void GamePlayManager::OnPlayerLeft(int playerCount) {
     }
     gameState = GameState::GAME_OVER;
     stop_all_routines();
-    MessageBox* box = MessageBox::Ins();
     engine::Ref<GamePlayManager> self(this);
     auto afterNotice = [self] {
         if (!self) {
             return;
         }
-        if (TimerManager::ins) {
-            TimerManager::ins->StopGameTimer();
-            TimerManager::ins->StopTimer();
-        }
-        UIManager* ui = UI();
+        self->timers_->StopGameTimer();
+        self->timers_->StopTimer();
+        UIManager* ui = self->screens_;
         if (ui && ui->winLoseDisplay) {
             ui->winLoseDisplay->gameResult = 1;
             ui->winLoseDisplay->object().set_active(true);
@@ -845,18 +797,19 @@ void GamePlayManager::OnPlayerLeft(int playerCount) {
         self->endReason = "left";
         self->EndMatch(self->endReason);
     };
+    // The notice has no buttons and closes itself; the result screen that follows leads home.
+    // No handler is left on the box's OK, where the next box's OK would run it.
+    MessageBox* box = MessageBox::Ins();
     if (!box) {
         afterNotice();
         return;
     }
-    // The notice has no buttons and closes itself; the result screen that follows leads home.
-    // No handler is left on the box's OK, where the next box's OK would run it.
     box->Show("Opponent Player left the game.", MsgType::NONE, 1.5f, afterNotice);
 }
 
 void GamePlayManager::OnHomeBtnClicked() {
-    if (MessageBox::Ins()) {
-        MessageBox::Ins()->OnOkClicked.remove(homeSub_);
+    if (MessageBox* box = MessageBox::Ins()) {
+        box->OnOkClicked.remove(homeSub_);
     }
     homeSub_ = 0;
     OnExitGame();
@@ -869,9 +822,7 @@ void GamePlayManager::PlayAgainSinglePlayer() {
 }
 
 void GamePlayManager::OnExitGame() {
-    if (UI()) {
-        UI()->OnExitGame();
-    }
+    screens_->OnExitGame();
     if (isMultiplayer()) {
         // Leaving ends the match here and now: no timer runs on, nothing is reported later.
         stop_all_routines();
@@ -882,9 +833,7 @@ void GamePlayManager::OnExitGame() {
         }
         return;
     }
-    if (UI()) {
-        UI()->ShowHideLoading(false);
-    }
+    screens_->ShowHideLoading(false);
     ResetGame();
 }
 
@@ -895,13 +844,12 @@ void GamePlayManager::ResetGame() {
     remote_ = RemoteRound{};
     awaitingSwitchTurn_ = awaitingSetTurn_ = remoteReady_ = startReceived_ = false;
     waitingForEnd_ = broken_ = false;
-    if (MatchSeams::messenger) {
-        MatchSeams::messenger->OnMatchReset();
+    // Messages of an online match still waiting are dropped by any reset, a solo one's too.
+    if (online_) {
+        online_->OnMatchReset();
     }
-    if (TimerManager::ins) {
-        TimerManager::ins->StopGameTimer();
-        TimerManager::ins->StopTimer();
-    }
+    timers_->StopGameTimer();
+    timers_->StopTimer();
     for (Player* p : {myPlayer.get(), opponentPlayer.get()}) {
         if (p) {
             p->ResetData();

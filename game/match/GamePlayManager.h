@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ namespace game {
 
 class Player;
 class CardDataElement;
+class TimerManager;
+class UIManager;
 
 // What one finished round did, for observers of the match (the autoplay printer, the driver).
 struct RoundRecord {
@@ -61,9 +64,18 @@ class GamePlayManager : public ExtendedBehavior {
     Player* GetOpponentPlayer() const;
     std::string GetScore() const { return std::to_string(score); }
 
-    // The two sides of the table, handed in when the table is built: the controller resolves
-    // their picks and follows their deal.
-    void AttachTable(Player* mine, Player* theirs);
+    // What the controller works with, handed in once when the table is built: the two sides
+    // (whose picks it resolves and whose deal it follows), the timers, the menu's screens with
+    // the round pop-up, and the online messenger. The message box, which lives across scenes
+    // and is made after the table, is reached through MessageBox::Ins() when it is wanted.
+    struct TableParts {
+        Player* myPlayer = nullptr;
+        Player* opponentPlayer = nullptr;
+        TimerManager* timers = nullptr;
+        UIManager* screens = nullptr;
+        MatchMessenger* messenger = nullptr;
+    };
+    void AttachTable(const TableParts& parts);
 
     void on_create() override;
     void on_start() override;
@@ -99,11 +111,12 @@ class GamePlayManager : public ExtendedBehavior {
     void StartWiningProcess();
     void StartLosingProcess();
     void StartDrawProcess();
-    void OnReciveOppnetLossCard(CardDataElement* card);
-    void OnCardAdded();
+    // The steps of the processes; each calls then when its card move ends.
+    void OnReciveOppnetLossCard(CardDataElement* card, std::function<void()> then);
+    void OnCardAdded(std::function<void()> then);
     void WinningAllTaskComplete();
-    void OnReciveMyLossCard(CardDataElement* card);
-    void OnLoseCardAddedToOpponent();
+    void OnReciveMyLossCard(CardDataElement* card, std::function<void()> then);
+    void OnLoseCardAddedToOpponent(std::function<void()> then);
     void OnLoseAllTaskCompleted();
     void OnDrawAllTaskCompleted();
     void SwitchTurn();
@@ -157,6 +170,30 @@ class GamePlayManager : public ExtendedBehavior {
     std::optional<std::uint64_t> dealSeed;
 
   private:
+    // A solo match's messenger: its messages go nowhere.
+    class NoMessenger final : public MatchMessenger {
+      public:
+        void Send_Card_Ids(const std::vector<CardId>&, const std::vector<CardId>&, GAME,
+                           GAME_TYPE) override {}
+        void Send_PlayerDetail(const PlayerData&, const PlayerData&) override {}
+        void Send_Game_Ready() override {}
+        void Send_Start_Game(bool) override {}
+        void Send_WinLose_Color(RoundResult, RoundResult, int) override {}
+        void Send_DisplayPopUP(int) override {}
+        void Send_WiningProcess() override {}
+        void Send_LosingProcess() override {}
+        void Send_DrawProcess() override {}
+        void Send_SwitchTurn() override {}
+        void Send_SetTurn(bool) override {}
+        void Send_CheckResult(int) override {}
+    };
+    // The online messenger in an online match, else the one whose messages go nowhere.
+    MatchMessenger& Messenger();
+
+    TimerManager* timers_ = nullptr;
+    UIManager* screens_ = nullptr;
+    MatchMessenger* online_ = nullptr;
+
     void SubscribeRoom();
     void BeginRound();
     void FinishRound(const char* result);

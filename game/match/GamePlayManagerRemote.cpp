@@ -17,10 +17,6 @@ namespace game {
 
 namespace {
 
-UIManager* UI() {
-    return UIManager::ins;
-}
-
 Side SideOf(bool userTurn) {
     return userTurn ? Side::User : Side::Opponent;
 }
@@ -177,9 +173,7 @@ bool GamePlayManager::OnProcessReceived(RoundResult activeResult) {
         current_.result = "TIMEOUT";
         core.SetActive(SideOf(isMyTurn));
         outcome_ = core.Timeout();
-        if (TimerManager::ins) {
-            TimerManager::ins->StopTimer();
-        }
+        timers_->StopTimer();
     }
     switch (activeResult) {
         case RoundResult::WIN:
@@ -238,10 +232,8 @@ bool GamePlayManager::OnMatchEndReceived(int myCount, int opponentCount) {
     }
     waitingForEnd_ = false;
     roundOpen_ = false;
-    if (TimerManager::ins) {
-        TimerManager::ins->StopGameTimer();
-        TimerManager::ins->StopTimer();
-    }
+    timers_->StopGameTimer();
+    timers_->StopTimer();
     EndOnTime();
     return true;
 }
@@ -253,10 +245,8 @@ void GamePlayManager::StopOnlineMatch() {
     gameState = GameState::GAME_OVER;
     stop_all_routines();
     roundOpen_ = false;
-    if (TimerManager::ins) {
-        TimerManager::ins->StopGameTimer();
-        TimerManager::ins->StopTimer();
-    }
+    timers_->StopGameTimer();
+    timers_->StopTimer();
     for (Player* p : {myPlayer.get(), opponentPlayer.get()}) {
         if (p) {
             p->StopTurnAnimation();
@@ -290,10 +280,8 @@ void GamePlayManager::ShowMatchBroken(const std::string& text) {
     broken_ = true;
     StopOnlineMatch();
     gameState = GameState::GAME_OVER;
-    if (UI()) {
-        UI()->ShowHideLoading(false);
-        UI()->ShowHideWaiting(false);
-    }
+    screens_->ShowHideLoading(false);
+    screens_->ShowHideWaiting(false);
     MessageBox* box = MessageBox::Ins();
     if (!box) {
         return;

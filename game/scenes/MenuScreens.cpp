@@ -19,6 +19,7 @@
 #include "game/online/GameInviteItem.h"
 #include "game/online/PlayerInviteManager.h"
 #include "game/scenes/MatchTable.h"
+#include "game/screens/LeaderBoardManager.h"
 #include "game/screens/ListStack.h"
 #include "game/screens/StandingsLook.h"
 #include "game/screens/StandingsScreens.h"
@@ -397,7 +398,18 @@ void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
         tabs->buttonLabels.push_back(label);
         tabs->buttonIcons.push_back(glyph);
         auto* button = tab->add<engine::Button>();
-        button->on_click.add([tabs, i] { tabs->OnClickTabButton(i); });
+        button->on_click.add([tabs, i] {
+            // The leaderboards tab opens on its scopes, not on the board last looked at, whose
+            // rows stood where the scope buttons are tapped. It switches before the tab shows,
+            // so the board is not loaded again on the way.
+            if (i == 1 && LeaderBoardManager::ins)
+                LeaderBoardManager::ins->DisplayMainLeaderBoard();
+            const bool opening = tabs->previousIndex != i;
+            tabs->OnClickTabButton(i);
+            // The league tab shows the current league at once.
+            if (i == 2 && opening)
+                OpenLeague();
+        });
         if (i == 0)
             ui.dashBoardButton = button;
     }

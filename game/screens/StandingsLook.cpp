@@ -167,8 +167,11 @@ engine::Object* Notice(engine::Object* parent, const std::string& name, const st
     notice->add<engine::Outline>()->color = engine::Color::rgba8(255, 255, 255, 20);
     LabelAt(notice, "Heading", heading, kHeading, true, engine::TextAlign::Center,
             engine::Color::white(), 0, 60, 984, 60);
-    LabelAt(notice, "Body", body, kBody, false, engine::TextAlign::Center, look::TextSecondary(), 0,
-            132, 984, 48);
+    // The body wraps inside the panel's padding: a sentence longer than a line ran past both
+    // edges of the panel.
+    LabelAt(notice, "Body", body, kBody, false, engine::TextAlign::Top, look::TextSecondary(), 48,
+            132, 888, 100)
+        ->wrap = true;
     notice->set_active(false);
     return notice;
 }

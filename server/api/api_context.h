@@ -82,6 +82,7 @@ void registerCatalogue(Router& router, ApiContext& api);
 void registerStandings(Router& router, ApiContext& api);
 void registerReports(Router& router, ApiContext& api);
 void registerLogin(Router& router, ApiContext& api);
+void registerOperatorRelay(Router& router, ApiContext& api);
 
 // Seeds the store from assets/catalogue/seed.json on the first start and builds the card list.
 void loadCatalogue(ApiContext& api);

@@ -38,6 +38,7 @@ void ApiService::registerRoutes(Router& router) {
     registerStandings(router, api);
     registerReports(router, api);
     registerLogin(router, api);
+    registerOperatorRelay(router, api);
     router.setNotFound([](const HttpRequest& request) {
         return fail(404, "There is nothing at " + request.path.substr(0, 200) + ".");
     });

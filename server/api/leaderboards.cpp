@@ -2,13 +2,12 @@
 #include "server/api/leaderboards.h"
 
 #include "server/api/clock.h"
+#include "server/http/entity.h"
 
-#include <zlib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 
 namespace server {
 
@@ -17,32 +16,6 @@ namespace {
 std::string quotedText(const std::string& text) {
     // Bytes that are not UTF-8 become U+FFFD, as in every other reply.
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string gzipOf(const std::string& text) {
-    z_stream z{};
-    // 15 + 16: a gzip header and trailer around the deflate stream.
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
-        throw std::runtime_error("zlib cannot start a gzip stream");
-    }
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END)
-        throw std::runtime_error("zlib could not compress a reply");
-    return out;
-}
-
-std::string tagOf(const std::string& text, const char* suffix) {
-    char tag[48];
-    std::snprintf(tag, sizeof tag, "\"%016zx%s\"", std::hash<std::string>{}(text), suffix);
-    return tag;
 }
 
 BoardPlayer playerOf(const User& user) {
@@ -208,8 +181,8 @@ std::shared_ptr<const BoardReply> Leaderboards::build(const BoardFilter& filter)
     text += "]}";
 
     auto reply = std::make_shared<BoardReply>();
-    reply->etag = tagOf(text, "");
-    reply->gzipEtag = tagOf(text, "-gz");
+    reply->etag = entityTag(text, "");
+    reply->gzipEtag = entityTag(text, "-gz");
     reply->gzip = std::make_shared<const std::string>(gzipOf(text));
     reply->json = std::make_shared<const std::string>(std::move(text));
 

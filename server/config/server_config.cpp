@@ -45,6 +45,8 @@ void applyFile(ServerConfig& config, const std::filesystem::path& file) {
     config.publicUrl = section["public_url"].value_or(config.publicUrl);
     if (auto v = section["assets"].value<std::string>())
         config.assets = relativeTo(base, *v);
+    if (auto v = section["web_root"].value<std::string>(); v && !v->empty())
+        config.webRoot = relativeTo(base, *v);
     config.threads = section["threads"].value_or(config.threads);
     config.tokenHours = section["token_hours"].value_or(config.tokenHours);
     config.acceptedScores = intArray(section["accepted_scores"], config.acceptedScores);
@@ -126,7 +128,8 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
     CLI::App app{
         "duelvane-server: the game backend (/v1/api/), its pictures and the realtime services"};
     std::string configFile;
-    std::string host, data, db, operatorApi, operatorCa, publicUrl, assets, tlsCert, tlsKey, redis;
+    std::string host, data, db, operatorApi, operatorCa, publicUrl, assets, webRoot, tlsCert,
+        tlsKey, redis;
     std::vector<std::string> trustedProxies;
     int port = 0, threads = 0, maxConnections = 0, leaderboardReload = 0;
     bool testClock = false;
@@ -144,6 +147,8 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
     app.add_option("--public-url", publicUrl,
                    "base address of picture links (default: this listener)");
     app.add_option("--assets", assets, "folder of the seeded catalogue and its pictures");
+    app.add_option("--web-root", webRoot,
+                   "folder of the game's browser build (build/web), served at /play/");
     app.add_option("--threads", threads, "threads of the pool");
     app.add_option("--max-connections", maxConnections,
                    "connections held at once (default: the open-files limit less a reserve)");
@@ -199,6 +204,8 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
         config.publicUrl = publicUrl;
     if (app.count("--assets"))
         config.assets = assets;
+    if (app.count("--web-root"))
+        config.webRoot = webRoot;
     if (app.count("--threads"))
         config.threads = threads;
     if (app.count("--max-connections"))

@@ -21,6 +21,8 @@ struct ServerConfig {
     std::string operatorCa;                                  // CA file for an https operator API
     std::string publicUrl;  // base of picture addresses; empty: the listener's own address
     std::filesystem::path assets = "assets";
+    // The browser build of the game, served at /play/ (empty: not served).
+    std::filesystem::path webRoot;
     int threads = 4;
     int tokenHours = 12;
     std::vector<int> acceptedScores{0, 75, 25};
