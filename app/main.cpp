@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 
 #include "engine/clock.h"
@@ -76,6 +77,20 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", screenshot,
                    "Windowed: save a PNG of the window after --after seconds, then quit");
     app.add_option("--after", after, "Seconds before the --screenshot is taken (default 3)");
+    std::string window_size;
+    app.add_option("--window-size", window_size,
+                   "Windowed: the window's size in pixels, WIDTHxHEIGHT (default: fits the "
+                   "display, at most 1080x1920)")
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                int w = 0, h = 0;
+                char x = 0;
+                return std::sscanf(s.c_str(), "%d%c%d", &w, &x, &h) == 3 && x == 'x' && w > 0 &&
+                               h > 0
+                           ? std::string()
+                           : std::string("WIDTHxHEIGHT, for example 540x960");
+            },
+            "WIDTHxHEIGHT"));
     CLI11_PARSE(app, argc, argv);
     // Offline there is no sign-in to hand over to: the menu starts with the catalogue file.
     if (backend.offline && scene.empty())
@@ -113,7 +128,10 @@ int main(int argc, char** argv) {
     // video decoder and the device services, and answers the driver's screenshot command.
     std::unique_ptr<engine::sdl::Window> window;
     if (!headless) {
-        window = std::make_unique<engine::sdl::Window>(eng);
+        engine::sdl::WindowOptions options;
+        if (!window_size.empty())
+            std::sscanf(window_size.c_str(), "%dx%d", &options.width, &options.height);
+        window = std::make_unique<engine::sdl::Window>(eng, options);
         if (!window->ok())
             return 3;
         engine::sdl::register_window_commands(*window);

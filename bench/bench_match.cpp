@@ -30,7 +30,7 @@ std::vector<game::CardRecord> CatalogueRecords() {
         return records;
     for (const nlohmann::json& c : reply["data"]["cards"]) {
         game::CardRecord r;
-        r.id = c.value("id", 0);
+        r.id = game::CardId(c.value("id", 0));
         int i = 0;
         for (const char* key : {"start_price", "maximum_range", "charging_time", "battery_capacity",
                                 "power", "boot_capacity"})
@@ -45,7 +45,7 @@ void BM_CoreWholeMatch(benchmark::State& state) {
     const std::vector<game::CardRecord> catalogue = CatalogueRecords();
     game::SoloSimulationOptions options;
     options.cardsPerHand = state.range(0) == 0 ? 15 : 5;
-    options.gameTimer = 1e9;  // to the last card
+    options.timings.gameTimer = 1e9;  // to the last card
     std::int64_t rounds = 0;
     for (auto _ : state) {
         ++options.seed;

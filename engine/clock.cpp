@@ -60,7 +60,20 @@ int advance(Engine& e, double seconds) {
     return frames;
 }
 
+namespace {
+UntilWaiter& until_waiter() {
+    static UntilWaiter waiter;
+    return waiter;
+}
+}  // namespace
+
+void set_until_waiter(UntilWaiter waiter) {
+    until_waiter() = std::move(waiter);
+}
+
 bool run_until(Engine& e, const std::function<bool()>& condition, double timeout_seconds) {
+    if (const UntilWaiter& waiter = until_waiter())
+        return waiter(e, condition, timeout_seconds);
     auto start = Steady::now();
     auto next = start;
     auto period =

@@ -29,6 +29,11 @@ int advance(Engine& e, double seconds);
 // Runs frames of 1/60 s paced in real time until condition() holds (checked before the first
 // frame and after each one) or timeout_seconds of real time have passed. True if it held.
 bool run_until(Engine& e, const std::function<bool()>& condition, double timeout_seconds);
+// How run_until waits, where the caller may not block: a page in a browser runs its frames on the
+// browser's own loop and installs one that answers from there. None: the frames above.
+using UntilWaiter =
+    std::function<bool(Engine& e, const std::function<bool()>& condition, double timeout_seconds)>;
+void set_until_waiter(UntilWaiter waiter);
 
 // The wall clock, replaceable for tests.
 using WallClock = std::function<std::chrono::system_clock::time_point()>;

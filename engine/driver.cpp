@@ -1,6 +1,7 @@
 // The automation driver's loop and its built-in commands.
 #include "engine/driver.h"
 
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,11 @@ void fail(ojson& answer, std::string error) {
     driver_fail(answer, std::move(error));
 }
 
+DriverView& driver_view() {
+    static DriverView view;
+    return view;
+}
+
 void cmd_tree(Engine& e, const json&, ojson& answer) {
     ojson list = ojson::array();
     std::vector<Object*> stack;
@@ -39,6 +45,14 @@ void cmd_tree(Engine& e, const json&, ojson& answer) {
         ojson item;
         item["path"] = e.path_of(o);
         item["active"] = o->active_in_hierarchy();
+        // Visible objects say where they are, so that an outside test can tap there.
+        if (item["active"].get<bool>()) {
+            Rect r = o->canvas_rect();
+            ScreenRect sr =
+                driver_view() ? driver_view()(r.x, r.y, r.w, r.h) : ScreenRect{r.x, r.y, r.w, r.h};
+            auto round = [](float v) { return std::round(v * 10) / 10; };
+            item["rect"] = {round(sr.x), round(sr.y), round(sr.w), round(sr.h)};
+        }
         if (auto* t = o->get<Text>())
             item["text"] = t->text();
         if (auto* b = o->get<Button>())
@@ -179,6 +193,10 @@ std::map<std::string, DriverHandler>& table() {
 }
 
 }  // namespace
+
+void set_driver_view(DriverView view) {
+    driver_view() = std::move(view);
+}
 
 void register_driver_command(std::string name, DriverHandler handler) {
     table()[std::move(name)] = std::move(handler);

@@ -35,6 +35,15 @@ void driver_fail(nlohmann::ordered_json& answer, std::string error);
 // the object at the command's "path" (an error answer if there is none).
 Object* driver_target(Engine& e, const nlohmann::json& command, nlohmann::ordered_json& answer);
 
+// Where the tree answer's "rect" of an object lies on the screen: the window maps its canvas
+// rectangle (canvas units, y down) to window pixels, the browser page to CSS pixels. Without a
+// view the rect stays in canvas units (headless runs).
+struct ScreenRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+using DriverView = std::function<ScreenRect(float x, float y, float w, float h)>;
+void set_driver_view(DriverView view);
+
 class Driver {
   public:
     explicit Driver(Engine& engine) : engine_(engine) {}

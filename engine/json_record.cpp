@@ -1,8 +1,11 @@
 // JSON records over nlohmann::json: the reader's type checks and the writer's number formats.
 #include "engine/json_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -201,8 +204,20 @@ void write_number(std::string& out, F v) {
         return;
     }
     char buf[64];
+#if defined(__cpp_lib_to_chars)
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, p);
+#else
+    // A library without floating-point to_chars (the browser build's): the fewest significant
+    // digits that read back as the same number.
+    int n = 0;
+    for (int digits = 1; digits <= std::numeric_limits<F>::max_digits10; ++digits) {
+        n = std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+        if (static_cast<F>(std::strtod(buf, nullptr)) == v)
+            break;
+    }
+    out.append(buf, static_cast<std::size_t>(std::max(n, 0)));
+#endif
 }
 }  // namespace
 

@@ -2,12 +2,12 @@
 // and the delayed call built on the same scheduler.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
 
+#include "engine/coroutine.h"
 #include "engine/slot.h"
 
 namespace engine {

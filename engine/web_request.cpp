@@ -129,59 +129,6 @@ std::string origin_of(const std::string& url) {
 
 }  // namespace
 
-std::string percent_encode(std::string_view text) {
-    // curl escapes everything but the unreserved characters A-Z a-z 0-9 - . _ ~, which is what
-    // both a form value and a path segment need. The handle argument is unused by curl.
-    char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
-    if (!escaped)
-        return {};
-    std::string out(escaped);
-    curl_free(escaped);
-    return out;
-}
-
-std::string WebForm::encoded() const {
-    std::string out;
-    for (const auto& [name, value] : fields_) {
-        if (!out.empty())
-            out.push_back('&');
-        out += percent_encode(name);
-        out.push_back('=');
-        out += percent_encode(value);
-    }
-    return out;
-}
-
-std::string_view to_string(WebOutcome o) {
-    switch (o) {
-        case WebOutcome::InProgress:
-            return "InProgress";
-        case WebOutcome::Success:
-            return "Success";
-        case WebOutcome::ConnectionError:
-            return "ConnectionError";
-        case WebOutcome::ProtocolError:
-            return "ProtocolError";
-        case WebOutcome::DataProcessingError:
-            return "DataProcessingError";
-    }
-    return "?";
-}
-
-std::string WebResponse::header(std::string_view name) const {
-    auto same = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) ==
-                          std::tolower(static_cast<unsigned char>(y));
-               });
-    };
-    for (const auto& [n, v] : headers)
-        if (same(n, name))
-            return v;
-    return {};
-}
-
 // ---- WebRequest ----
 
 WebRequest& WebRequest::operator=(WebRequest&& o) noexcept {

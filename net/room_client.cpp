@@ -117,7 +117,10 @@ void RoomClient::handleMessage(const Reader& msg) {
             Props changes = msg.props(0);
             if (!inRoom_)
                 return;
-            for (const auto& [key, value] : changes) {
+            // Plain names, not a structured binding: clang 14 cannot capture one in a lambda.
+            for (const auto& change : changes) {
+                const auto& key = change.first;
+                const auto& value = change.second;
                 auto it = std::find_if(props_.begin(), props_.end(),
                                        [&](const auto& kv) { return kv.first == key; });
                 if (std::holds_alternative<std::monostate>(value)) {

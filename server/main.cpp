@@ -1,8 +1,12 @@
 // duelvane-server's entry point: settings, store, tokens, the listener, the services, SIGTERM.
 #include "server/api/api_service.h"
 #include "server/auth/token_service.h"
+#include "server/chat/chat_service.h"
+#include "server/cluster/change_feed.h"
+#include "server/cluster/cluster_node.h"
 #include "server/config/server_config.h"
 #include "server/http/http_server.h"
+#include "server/http/static_files.h"
 #include "server/http/upgrade_registry.h"
 #include "server/realtime/endpoints.h"
 #include "server/store/store.h"
@@ -45,6 +49,14 @@ int main(int argc, char** argv) {
         options.verifyToken = [&tokens](std::string_view token) {
             return tokens.verify(token).has_value();
         };
+        // The game in the browser, from the same origin as the API and the realtime services;
+        // made before the listener, so that it outlives every request.
+        std::unique_ptr<server::StaticFiles> web;
+        if (!config->webRoot.empty()) {
+            web = std::make_unique<server::StaticFiles>(config->webRoot, "/play/");
+            std::fprintf(stderr, "duelvane-server: serving %zu files of %s at /play/\n",
+                         web->fileCount(), config->webRoot.string().c_str());
+        }
         server::HttpServer http(options);
         std::fprintf(stderr, "duelvane-server: open-files limit %zu, at most %zu connections\n",
                      openFiles, http.maxConnections());
@@ -52,7 +64,21 @@ int main(int argc, char** argv) {
         auto store = server::openStore(config->db, config->data, config->threads);
         server::ApiService api(*store, tokens, *config,
                                config->publicUrl.empty() ? http.baseUrl() : config->publicUrl);
+        if (web)
+            web->registerRoutes(http.router());
         api.registerRoutes(http.router());
+
+        // Cluster mode: other nodes' results reach the leaderboards as they commit, the sign-in
+        // limit is counted in Redis, and chat goes between the nodes through it.
+        std::unique_ptr<server::cluster::ClusterNode> node;
+        std::unique_ptr<server::cluster::ChangeFeed> feed;
+        if (!config->redis.empty()) {
+            node =
+                std::make_unique<server::cluster::ClusterNode>(config->redis, api.localLimiter());
+            api.useSharedLimiter(node->signInLimiter());
+            feed = std::make_unique<server::cluster::ChangeFeed>(config->db, *store,
+                                                                 api.leaderboards());
+        }
 
         // The room and chat services on /rooms and /chat; a session's user id comes from its
         // token only.
@@ -65,6 +91,8 @@ int main(int argc, char** argv) {
         realtime.maxSessionQueueBytes = static_cast<std::size_t>(config->realtimeSessionQueueBytes);
         realtime.maxTotalQueueBytes = static_cast<std::size_t>(config->realtimeTotalQueueBytes);
         realtime.allowResume = config->realtimeResume;
+        if (node)
+            realtime.sessionIdPrefix = node->sessionPrefix();
         auto services = server::realtime::registerRealtimeServices(
             http.upgrades(), realtime,
             [&tokens](std::string_view token) -> std::optional<std::string> {
@@ -73,6 +101,11 @@ int main(int argc, char** argv) {
                 return std::nullopt;
             },
             api.ledger());
+
+        if (node) {
+            auto chat = std::dynamic_pointer_cast<server::chat::ChatService>(services.chat);
+            chat->setRelay(node->chatRelay(chat));
+        }
 
         http.start();
         std::printf("duelvane-server ready on %s (store: %s)\n", http.baseUrl().c_str(),
@@ -83,6 +116,8 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &signal);
         std::fprintf(stderr, "duelvane-server: stopping on signal %d\n", signal);
         services.shutdown();
+        if (node)
+            node->leave();
         http.stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "duelvane-server: %s\n", e.what());

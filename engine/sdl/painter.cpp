@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace engine::sdl {
 namespace {
@@ -32,189 +31,6 @@ SDL_FRect frect(float x, float y, float w, float h) {
 
 SDL_Color to_sdl(Color c, float alpha) {
     return {to8(c.r), to8(c.g), to8(c.b), to8(c.a * alpha)};
-}
-
-Bitmap::Bitmap(Painter& painter, SDL_Surface* surface) : painter_(painter) {
-    static std::uint64_t serials = 0;
-    serial_ = ++serials;
-    painter_.bitmaps_.insert(this);
-    if (!surface)
-        return;
-    // The format SDL would give the texture made from this surface: with alpha when the surface
-    // has any, so blending takes the same path as a texture made from it directly.
-    bool alpha = SDL_ISPIXELFORMAT_ALPHA(surface->format->format) || SDL_HasColorKey(surface);
-    Uint32 want = alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;
-    if (surface->format->format == want) {
-        source_ = surface;
-    } else {
-        source_ = SDL_ConvertSurfaceFormat(surface, want, 0);
-        SDL_FreeSurface(surface);
-    }
-    if (!source_)
-        return;
-    w_ = source_->w;
-    h_ = source_->h;
-    SDL_SetSurfaceBlendMode(source_, SDL_BLENDMODE_NONE);
-}
-
-Bitmap::~Bitmap() {
-    for (auto& [k, s] : sized_)
-        SDL_DestroyTexture(s.texture);
-    SDL_FreeSurface(source_);
-    painter_.bitmaps_.erase(this);
-}
-
-std::size_t Bitmap::bytes() const {
-    std::size_t n = source_ ? static_cast<std::size_t>(source_->pitch) * source_->h : 0;
-    for (const auto& [k, s] : sized_)
-        n += s.bytes;
-    return n;
-}
-
-bool Bitmap::opaque_runs() const {
-    if (opaque_runs_ >= 0)
-        return opaque_runs_ == 1;
-    opaque_runs_ = 0;
-    if (!source_ || SDL_MUSTLOCK(source_))
-        return false;
-    if (!SDL_ISPIXELFORMAT_ALPHA(source_->format->format)) {
-        opaque_runs_ = 1;
-        return true;
-    }
-    auto alpha = [this](int x, int y) {
-        const auto* row = static_cast<const Uint8*>(source_->pixels) + y * source_->pitch;
-        return reinterpret_cast<const Uint32*>(row)[x] >> 24;
-    };
-    auto one_run = [](int n, const auto& opaque) {
-        int runs = 0;
-        bool in = false;
-        for (int i = 0; i < n; ++i) {
-            bool o = opaque(i);
-            runs += o && !in;
-            in = o;
-        }
-        return runs <= 1;
-    };
-    for (int y = 0; y < h_; ++y)
-        if (!one_run(w_, [&](int x) { return alpha(x, y) == 255; }))
-            return false;
-    for (int x = 0; x < w_; ++x)
-        if (!one_run(h_, [&](int y) { return alpha(x, y) == 255; }))
-            return false;
-    opaque_runs_ = 1;
-    return true;
-}
-
-bool Bitmap::opaque_at(int x, int y) const {
-    if (!source_ || x < 0 || y < 0 || x >= w_ || y >= h_)
-        return false;
-    if (!SDL_ISPIXELFORMAT_ALPHA(source_->format->format))
-        return true;
-    for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-            int px = std::min(x + dx, w_ - 1), py = std::min(y + dy, h_ - 1);
-            const auto* row = static_cast<const Uint8*>(source_->pixels) + py * source_->pitch;
-            if ((reinterpret_cast<const Uint32*>(row)[px] >> 24) != 255)
-                return false;
-        }
-    return true;
-}
-
-// Multiplies every pixel by the tint, as SDL's blitter does with a texture's colour and alpha mod.
-void bake_tint(SDL_Surface* s, SDL_Color c) {
-    for (int y = 0; y < s->h; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x) {
-            Uint32 p = row[x];
-            Uint32 a = ((p >> 24) * c.a) / 255, r = (((p >> 16) & 0xFF) * c.r) / 255;
-            Uint32 g = (((p >> 8) & 0xFF) * c.g) / 255, b = ((p & 0xFF) * c.b) / 255;
-            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
-}
-
-SDL_Texture* Bitmap::sized(const SDL_Rect& src, int w, int h, SDL_Color bake) {
-    Uint32 tint = (Uint32(bake.r) << 24) | (Uint32(bake.g) << 16) | (Uint32(bake.b) << 8) | bake.a;
-    Key key{src.x, src.y, src.w, src.h, w, h, tint};
-    auto it = sized_.find(key);
-    if (it == sized_.end()) {
-        Sized s;
-        if (source_) {
-            bool whole = src.x == 0 && src.y == 0 && src.w == w_ && src.h == h_;
-            SDL_Surface* pixels = source_;
-            if (tint != 0xFFFFFFFFu) {
-                pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source_->format->format);
-                int r = !pixels ? -1
-                        : (whole && w == w_ && h == h_)
-                            ? SDL_BlitSurface(source_, nullptr, pixels, nullptr)
-                            : SDL_SoftStretchLinear(source_, &src, pixels, nullptr);
-                if (pixels && r != 0) {
-                    SDL_FreeSurface(pixels);
-                    pixels = nullptr;
-                }
-                if (pixels)
-                    bake_tint(pixels, bake);
-                s.baked = true;
-            } else if (!(whole && w == w_ && h == h_)) {
-                // The same linear stretch SDL's software renderer makes on every scaled copy.
-                pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source_->format->format);
-                if (pixels && SDL_SoftStretchLinear(source_, &src, pixels, nullptr) != 0) {
-                    SDL_FreeSurface(pixels);
-                    pixels = nullptr;
-                }
-            }
-            if (pixels) {
-                s.texture = SDL_CreateTextureFromSurface(painter_.r_, pixels);
-                s.bytes = static_cast<std::size_t>(w) * h * 4;
-                if (pixels != source_)
-                    SDL_FreeSurface(pixels);
-            }
-            if (s.texture) {
-                SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
-            }
-            // A renderer with its own texture memory scales for free: the texture is the only
-            // copy it needs.
-            if (!painter_.software_ && s.texture) {
-                SDL_FreeSurface(source_);
-                source_ = nullptr;
-            }
-        }
-        it = sized_.emplace(key, s).first;
-        // An animation asks for a new size every frame, each drawn once: a bitmap keeps every
-        // size drawn in this frame and otherwise only its few most recent ones, so a moving card
-        // holds a handful of textures rather than a second's worth of them. (Without the source,
-        // the one texture made from it is the only copy and stays.)
-        while (source_ && sized_.size() > kSizesKept) {
-            auto oldest = sized_.end();
-            for (auto o = sized_.begin(); o != sized_.end(); ++o)
-                if (o != it && o->second.last_used != painter_.frame_ &&
-                    (oldest == sized_.end() || o->second.last_used < oldest->second.last_used))
-                    oldest = o;
-            if (oldest == sized_.end())
-                break;
-            SDL_DestroyTexture(oldest->second.texture);
-            sized_.erase(oldest);
-        }
-    }
-    it->second.last_used = painter_.frame_;
-    return it->second.texture;
-}
-
-void Bitmap::drop_unused(std::uint64_t frame) {
-    for (auto it = sized_.begin(); it != sized_.end();) {
-        // The whole bitmap at its own size stays while the source is gone (it is then the only
-        // copy); sizes met during an animation go after a second.
-        // A baked tint that has not been used for a few frames was a step of a fade.
-        bool only_copy = !source_;
-        std::uint64_t keep = it->second.baked ? 2 : 60;
-        if (!only_copy && frame - it->second.last_used > keep) {
-            SDL_DestroyTexture(it->second.texture);
-            it = sized_.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 Painter::Painter(SDL_Renderer* r) : r_(r) {
@@ -280,49 +96,54 @@ void Painter::copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color
     int w = static_cast<int>(d.w), h = static_cast<int>(d.h);
     if (w <= 0 || h <= 0)
         return;
-    if (signing_) {
-        open_mark(1);
-        fold_word(b.serial_);
-        fold(SDL_FRect{static_cast<float>(src.x), static_cast<float>(src.y),
-                       static_cast<float>(src.w), static_cast<float>(src.h)});
-        fold(d);
-        fold(c);
-        fold_word(bake);
-        fold_occluder();
-        if (!close_mark(d))
-            return;
-    }
-    SDL_Texture* t = nullptr;
-    const SDL_Rect* from = &src;
+    // The texture the copy goes through: of the drawn size where the software renderer would
+    // stretch on every copy, else the bitmap at its own size.
+    SDL_Rect from = src;
+    int tw = w, th = h;
+    SDL_Color baked{255, 255, 255, 255};
+    bool whole = false, bakes = false;
     bool white = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
     // Screenshots (the identity view) keep the blender's own rounding, pixel for pixel as the
     // canvas has always been drawn; the window frame takes the faster blend (within a few levels
     // on smoothed edges).
-    if (software_ && bake && !identity_ && !white && b.source_ &&
-        SDL_ISPIXELFORMAT_ALPHA(b.source_->format->format)) {
-        t = b.sized(src, w, h, c);
-        from = nullptr;
-        c = {255, 255, 255, 255};
+    if (software_ && bake && !identity_ && !white && b.source_has_alpha()) {
+        baked = c;
+        bakes = true;
     } else if (!software_ || (src.w == w && src.h == h)) {
-        t = b.sized({0, 0, b.w_, b.h_}, b.w_, b.h_);
-    } else {
-        t = b.sized(src, w, h);
-        from = nullptr;
+        from = {0, 0, b.width(), b.height()};
+        tw = b.width();
+        th = b.height();
+        whole = true;
     }
+    if (signature_.active()) {
+        open_mark(1);
+        signature_.fold_word(b.serial());
+        signature_.fold(SDL_FRect{static_cast<float>(src.x), static_cast<float>(src.y),
+                                  static_cast<float>(src.w), static_cast<float>(src.h)});
+        signature_.fold(d);
+        signature_.fold(c);
+        signature_.fold_word(bake);
+        fold_occluder();
+        if (!signature_.close(d)) {
+            b.touch(from, tw, th, baked);
+            return;
+        }
+    }
+    SDL_Texture* t = b.sized(from, tw, th, baked);
     if (!t)
         return;
-    tint(t, c);
-    SDL_RenderCopyF(r_, t, from, &d);
+    tint(t, bakes ? SDL_Color{255, 255, 255, 255} : c);
+    SDL_RenderCopyF(r_, t, whole ? &src : nullptr, &d);
 }
 
 // An opaque fill skips blending, which is most of the cost of a large fill in software.
 void Painter::fill(const SDL_FRect& d, SDL_Color c) {
-    if (signing_) {
+    if (signature_.active()) {
         open_mark(2);
-        fold(d);
-        fold(c);
+        signature_.fold(d);
+        signature_.fold(c);
         fold_occluder();
-        if (!close_mark(identity_ ? d : to_pixels(d)))
+        if (!signature_.close(identity_ ? d : to_pixels(d)))
             return;
     }
     SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -445,9 +266,10 @@ void Painter::radial(Bitmap* b, const Rect& rc, Color c, float amount) {
     float hw = rc.w * 0.5f, hh = rc.h * 0.5f;
     Vec2 ctr = rc.center();
     float end = amount * kTau;
-    std::vector<float> angles;
-    for (int i = 0; i <= 96; ++i)
-        angles.push_back(end * i / 96.0f);
+    // The fan's points lie on the rectangle's edge, which is straight between its corners: the
+    // start, the corners passed and the end make the whole shape, a few triangles (the software
+    // renderer walks each triangle's bounding box, so a fan of thin slivers cost most of a frame).
+    std::vector<float> angles{0, end};
     for (float a : {std::atan2(hw, hh), kTau / 2 - std::atan2(hw, hh),
                     kTau / 2 + std::atan2(hw, hh), kTau - std::atan2(hw, hh)})
         if (a < end)
@@ -474,23 +296,26 @@ void Painter::radial(Bitmap* b, const Rect& rc, Color c, float amount) {
         idx.push_back(static_cast<int>(i));
         idx.push_back(static_cast<int>(i + 1));
     }
-    if (signing_) {
+    if (signature_.active()) {
         open_mark(3);
-        fold_word(b ? b->serial_ : 0);
+        signature_.fold_word(b ? b->serial() : 0);
         float x0 = v.front().position.x, y0 = v.front().position.y, x1 = x0, y1 = y0;
         for (const SDL_Vertex& p : v) {
-            fold(p.position.x);
-            fold(p.position.y);
-            fold(p.color);
-            fold(p.tex_coord.x);
-            fold(p.tex_coord.y);
+            signature_.fold(p.position.x);
+            signature_.fold(p.position.y);
+            signature_.fold(p.color);
+            signature_.fold(p.tex_coord.x);
+            signature_.fold(p.tex_coord.y);
             x0 = std::min(x0, p.position.x);
             y0 = std::min(y0, p.position.y);
             x1 = std::max(x1, p.position.x);
             y1 = std::max(y1, p.position.y);
         }
-        if (!close_mark({x0, y0, x1 - x0 + 1, y1 - y0 + 1}))
+        if (!signature_.close({x0, y0, x1 - x0 + 1, y1 - y0 + 1})) {
+            if (b)
+                b->touch({0, 0, b->width(), b->height()}, b->width(), b->height());
             return;
+        }
     }
     SDL_Texture* t =
         b ? b->sized({0, 0, b->width(), b->height()}, b->width(), b->height()) : nullptr;
@@ -665,10 +490,10 @@ void Painter::apply_clip() {
         clip_ = *want;
     if (dry())
         return;
-    if (signing_ && damaged_) {
+    if (signature_.active() && signature_.damaged()) {
         // Only the damage is drawn again: the clip is cut down to it.
-        SDL_Rect cut = damage_;
-        if (want && !SDL_IntersectRect(want, &damage_, &cut))
+        SDL_Rect cut = signature_.damage();
+        if (want && !SDL_IntersectRect(want, &signature_.damage(), &cut))
             cut = {-10, -10, 1, 1};
         SDL_RenderSetClipRect(r_, &cut);
         return;
@@ -676,68 +501,18 @@ void Painter::apply_clip() {
     SDL_RenderSetClipRect(r_, want);
 }
 
-void Painter::begin_signature(bool draw) {
-    signing_ = true;
-    dry_ = !draw;
-    signature_ = 0xcbf29ce484222325ull;
-    marks_.clear();
-}
-
-std::uint64_t Painter::end_signature() {
-    signing_ = false;
-    dry_ = false;
-    damaged_ = false;
-    return signature_;
-}
-
-void Painter::set_damage(const SDL_Rect* damage) {
-    damaged_ = damage != nullptr;
-    if (damage)
-        damage_ = *damage;
-}
-
 void Painter::open_mark(std::uint64_t kind) {
-    command_ = 0xcbf29ce484222325ull;
-    fold_word(kind);
-    fold_word(has_clip_);
+    signature_.open(kind);
+    signature_.fold_word(has_clip_);
     if (has_clip_)
-        fold(SDL_FRect{static_cast<float>(clip_.x), static_cast<float>(clip_.y),
-                       static_cast<float>(clip_.w), static_cast<float>(clip_.h)});
+        signature_.fold(SDL_FRect{static_cast<float>(clip_.x), static_cast<float>(clip_.y),
+                                  static_cast<float>(clip_.w), static_cast<float>(clip_.h)});
 }
 
 void Painter::fold_occluder() {
-    fold_word(occluded_);
+    signature_.fold_word(occluded_);
     if (occluded_)
-        fold(SDL_FRect{occluder_.x, occluder_.y, occluder_.w, occluder_.h});
-}
-
-void Painter::fold(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    fold_word(bits);
-}
-
-void Painter::fold(const SDL_FRect& r) {
-    fold(r.x);
-    fold(r.y);
-    fold(r.w);
-    fold(r.h);
-}
-
-void Painter::fold(SDL_Color c) {
-    fold_word((std::uint64_t{c.r} << 24) | (std::uint64_t{c.g} << 16) | (std::uint64_t{c.b} << 8) |
-              c.a);
-}
-
-bool Painter::close_mark(const SDL_FRect& area) {
-    marks_.push_back({area.x, area.y, area.w, area.h, command_});
-    signature_ = (signature_ ^ command_) * 0x100000001b3ull;
-    if (dry_)
-        return false;
-    if (!damaged_)
-        return true;
-    return area.x < damage_.x + damage_.w && area.x + area.w > damage_.x &&
-           area.y < damage_.y + damage_.h && area.y + area.h > damage_.y;
+        signature_.fold(SDL_FRect{occluder_.x, occluder_.y, occluder_.w, occluder_.h});
 }
 
 }  // namespace engine::sdl

@@ -8,66 +8,15 @@
 #include <cstdint>
 #include <map>
 #include <set>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "engine/math.h"
-#include "engine/sdl/draw_mark.h"
+#include "engine/sdl/bitmap.h"
+#include "engine/sdl/frame_signature.h"
 #include "engine/ui.h"
 
 namespace engine::sdl {
-
-class Painter;
-
-// Pixels the painter draws: an ARGB8888 surface and its textures at the pixel sizes it has been
-// drawn at. The software renderer stretches a texture into a temporary surface on every scaled
-// copy; a bitmap stretches once per size (with the same filter) and then only blends.
-class Bitmap {
-  public:
-    // Takes ownership of the surface (converted to ARGB8888 when it is not already).
-    Bitmap(Painter& painter, SDL_Surface* surface);
-    ~Bitmap();
-    Bitmap(const Bitmap&) = delete;
-    Bitmap& operator=(const Bitmap&) = delete;
-
-    bool ok() const { return w_ > 0 && h_ > 0 && (source_ || !sized_.empty()); }
-    int width() const { return w_; }
-    int height() const { return h_; }
-    // Bytes held: the source pixels and every sized texture.
-    std::size_t bytes() const;
-    // Whether the fully opaque pixels form a shape that is convex along rows and columns (each
-    // row's and each column's opaque pixels are one run), and so the rectangle between any four
-    // opaque corners is opaque too. Worked out once, from the source pixels.
-    bool opaque_runs() const;
-    // Whether the pixel at (x, y) and its right and lower neighbours are fully opaque.
-    bool opaque_at(int x, int y) const;
-
-  private:
-    friend class Painter;
-    // Source rect, drawn size, and the tint baked into the pixels (0xFFFFFFFF: none).
-    using Key = std::tuple<int, int, int, int, int, int, Uint32>;
-    struct Sized {
-        SDL_Texture* texture = nullptr;
-        std::uint64_t last_used = 0;
-        std::size_t bytes = 0;
-        bool baked = false;
-    };
-    // The texture of the source rectangle at w x h pixels, made on first use; with a tint, its
-    // pixels already multiplied by it.
-    SDL_Texture* sized(const SDL_Rect& src, int w, int h, SDL_Color bake = {255, 255, 255, 255});
-    void drop_unused(std::uint64_t frame);
-
-    Painter& painter_;
-    // Told apart from every other bitmap ever made, so that a frame's signature never mistakes a
-    // new bitmap at a freed one's address for the old one.
-    std::uint64_t serial_ = 0;
-    SDL_Surface* source_ = nullptr;
-    int w_ = 0, h_ = 0;
-    static constexpr std::size_t kSizesKept = 3;
-    std::map<Key, Sized> sized_;
-    mutable int opaque_runs_ = -1;  // unknown until asked
-};
 
 class Painter {
   public:
@@ -95,26 +44,19 @@ class Painter {
     // Ends a frame: sized textures not drawn for a while are freed.
     void end_frame();
 
-    // Until end_signature(), every copy, fill and shape that reaches the renderer is folded into
-    // the frame's signature and listed with the target pixels it touches; with draw false,
-    // nothing is drawn and no clip is set meanwhile. Two frames with the same signature put the
-    // same pixels on the target, and where the lists of two frames differ is all that changed.
-    void begin_signature(bool draw);
-    std::uint64_t end_signature();
-    const std::vector<DrawMark>& marks() const { return marks_; }
-    bool signing() const { return signing_; }
-    bool dry() const { return signing_ && dry_; }
-    // While drawing, only pixels inside damage are touched (target pixels); nullptr: all.
-    void set_damage(const SDL_Rect* damage);
-    bool damaged() const { return damaged_; }
-    // One command's signature, for a caller that draws on the renderer itself: open, fold in what
-    // decides its pixels, close with its area. close_mark says whether to draw it.
+    // The frame's signature: while it is active, every copy, fill and shape that reaches the
+    // renderer is folded in and listed with the target pixels it touches; in a dry pass nothing
+    // is drawn and no clip is set.
+    FrameSignature& signature() { return signature_; }
+    bool signing() const { return signature_.active(); }
+    bool dry() const { return signature_.dry(); }
+    // Opens one command's signature for a caller that draws on the renderer itself, with the
+    // clip in force folded in; the caller folds in the rest and closes it.
     void open_mark(std::uint64_t kind);
-    void fold_word(std::uint64_t word) { command_ = (command_ ^ word) * 0x100000001b3ull; }
-    void fold(float v);
-    void fold(const SDL_FRect& r);
-    void fold(SDL_Color c);
-    bool close_mark(const SDL_FRect& area);
+    // Frames ended so far (the clock of the sized textures' use).
+    std::uint64_t frame() const { return frame_; }
+    // Bytes of pixels freed since the last call (bitmaps and their sized textures).
+    std::size_t take_released() { return std::exchange(released_, 0); }
 
     // A rounded rectangle, top colour blending to the bottom colour.
     void rounded(const Rect& rc, float radius, Color top, Color bottom);
@@ -166,19 +108,14 @@ class Painter {
     float scale_ = 1, x0_ = 0, y0_ = 0;
     bool identity_ = true;
     bool occluded_ = false;
-    bool signing_ = false;
-    bool dry_ = false;
-    std::uint64_t signature_ = 0;
-    std::uint64_t command_ = 0;
-    std::vector<DrawMark> marks_;
+    FrameSignature signature_;
     bool has_clip_ = false;  // The clip the tree asks for (before any damage), as set last.
     SDL_Rect clip_{0, 0, 0, 0};
-    bool damaged_ = false;
-    SDL_Rect damage_{0, 0, 0, 0};
     Rect occluder_;
     SDL_Rect bounds_{0, 0, 0, 0};
     std::uint64_t frame_ = 0;
     std::set<Bitmap*> bitmaps_;
+    std::size_t released_ = 0;
     Bitmap* circle_ = nullptr;  // a white anti-aliased disc; its quarters make corners
     int circle_size_ = 256;
     std::map<std::pair<int, int>, Bitmap*> shadows_;

@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/sdl/assets.h"
 #include "engine/sdl/painter.h"
+#include "engine/text_layout.h"
 
 namespace engine::sdl {
 namespace {
@@ -19,66 +20,12 @@ std::vector<unsigned char> read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct Segment {
-    std::string text;
-    bool bold;
-};
-using Line = std::vector<Segment>;
-
-// Words keep their trailing spaces so that measuring a line is measuring its pieces.
-struct Word {
-    std::string text;
-    bool bold;
-    bool newline_before;
-};
-
-std::vector<Word> split_words(const std::vector<TextRun>& runs, bool all_bold) {
-    std::vector<Word> words;
-    bool pending_newline = false;
-    for (const TextRun& run : runs) {
-        bool bold = all_bold || run.bold;
-        std::string cur;
-        auto flush = [&] {
-            if (cur.empty())
-                return;
-            words.push_back({cur, bold, pending_newline});
-            pending_newline = false;
-            cur.clear();
-        };
-        for (std::size_t i = 0; i < run.text.size(); ++i) {
-            char c = run.text[i];
-            if (c == '\n') {
-                flush();
-                if (pending_newline)
-                    words.push_back({"", bold, true});
-                pending_newline = true;
-            } else if (c == ' ') {
-                cur += c;
-                if (i + 1 < run.text.size() && run.text[i + 1] != ' ')
-                    flush();
-            } else {
-                cur += c;
-            }
-        }
-        flush();
-    }
-    if (pending_newline)
-        words.push_back({"", false, true});
-    return words;
-}
-
 int measure(TTF_Font* f, const std::string& s) {
     if (s.empty() || !f)
         return 0;
     int w = 0, h = 0;
     TTF_SizeUTF8(f, s.c_str(), &w, &h);
     return w;
-}
-
-std::string rstrip(std::string s) {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 }  // namespace
@@ -129,39 +76,13 @@ const RenderedText& TextCache::get(const std::vector<TextRun>& runs, bool all_bo
     if (e.text.bitmap || e.text.height > 0 || !ok_ || px <= 0)
         return e.text;
 
-    // Greedy word wrap: a word goes on the next line when it would pass the wrap width.
-    std::vector<Line> lines(1);
-    std::vector<int> widths(1, 0);
-    for (const Word& w : split_words(runs, all_bold)) {
-        TTF_Font* f = font(px, w.bold);
-        int ww = measure(f, w.text);
-        int trimmed = measure(f, rstrip(w.text));
-        bool wrap = wrap_width > 0 && !lines.back().empty() && widths.back() + trimmed > wrap_width;
-        if (w.newline_before || wrap) {
-            lines.emplace_back();
-            widths.push_back(0);
-        }
-        if (w.text.empty())
-            continue;
-        Line& line = lines.back();
-        if (!line.empty() && line.back().bold == w.bold)
-            line.back().text += w.text;
-        else
-            line.push_back({w.text, w.bold});
-        widths.back() += ww;
-    }
+    const std::vector<TextLine> lines = layout_text(
+        runs, all_bold, wrap_width,
+        [&](const std::string& text, bool bold) { return measure(font(px, bold), text); });
     int lh = line_height(px);
     int width = 0;
-    std::vector<int> line_widths;
-    for (Line& line : lines) {
-        if (!line.empty())
-            line.back().text = rstrip(line.back().text);
-        int lw = 0;
-        for (const Segment& s : line)
-            lw += measure(font(px, s.bold), s.text);
-        line_widths.push_back(lw);
-        width = std::max(width, lw);
-    }
+    for (const TextLine& line : lines)
+        width = std::max(width, line.width);
     int height = lh * static_cast<int>(lines.size());
     e.text.width = width;
     e.text.height = height;
@@ -175,9 +96,9 @@ const RenderedText& TextCache::get(const std::vector<TextRun>& runs, bool all_bo
     SDL_Color white{255, 255, 255, 255};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         int x = halign == 0   ? 0
-                : halign == 1 ? (width - line_widths[i]) / 2
-                              : width - line_widths[i];
-        for (const Segment& s : lines[i]) {
+                : halign == 1 ? (width - lines[i].width) / 2
+                              : width - lines[i].width;
+        for (const TextSegment& s : lines[i].segments) {
             TTF_Font* f = font(px, s.bold);
             if (!f || s.text.empty())
                 continue;

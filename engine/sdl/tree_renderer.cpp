@@ -6,6 +6,11 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <utility>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/decor.h"
 #include "engine/log.h"
@@ -175,14 +180,15 @@ void TreeRenderer::render(Engine& engine) {
     if (shown) {
         // A signature pass first: walking the tree costs little beside blending its pixels, and
         // on a card table most frames change a clock and a highlight or nothing at all.
-        painter_->begin_signature(false);
+        painter_->signature().begin(false);
         draw_window(engine, w, h);
-        const std::uint64_t signature = painter_->end_signature();
+        const std::uint64_t signature = painter_->signature().end();
         if (signature == signature_) {
             ++unchanged_;
+            end_frame(false);
             return;
         }
-        damage = damage_between(marks_, painter_->marks());
+        damage = damage_between(marks_, painter_->signature().marks());
         // A change over most of the window, or in many places, is drawn whole; so is every
         // change on a renderer that swaps buffers, whose target holds no known frame after a
         // present (the software renderer draws into the window's own pixels, which stay).
@@ -199,12 +205,12 @@ void TreeRenderer::render(Engine& engine) {
     SDL_RenderSetClipRect(r_, nullptr);
     const std::size_t passes = std::max<std::size_t>(1, damage.size());
     for (std::size_t i = 0; i < passes; ++i) {
-        painter_->begin_signature(true);
-        painter_->set_damage(damage.empty() ? nullptr : &damage[i]);
+        painter_->signature().begin(true);
+        painter_->signature().set_damage(damage.empty() ? nullptr : &damage[i]);
         draw_window(engine, w, h);
-        signature_ = painter_->end_signature();
+        signature_ = painter_->signature().end();
     }
-    marks_ = painter_->marks();
+    marks_ = painter_->signature().marks();
     SDL_RenderSetClipRect(r_, nullptr);
     end_frame();
     SDL_RenderPresent(r_);
@@ -223,7 +229,7 @@ void TreeRenderer::draw_window(Engine& engine, int w, int h) {
     if (!painter_->dry()) {
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
         // The letterbox, on a frame drawn whole (a partial one leaves it as it is).
-        if ((bounds.w < w || bounds.h < h) && !painter_->damaged()) {
+        if ((bounds.w < w || bounds.h < h) && !painter_->signature().damaged()) {
             SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
             SDL_RenderClear(r_);
         }
@@ -264,10 +270,12 @@ void TreeRenderer::draw_tree(Engine& engine) {
             draw(roots[i], 1, 1);
 }
 
-void TreeRenderer::end_frame() {
+void TreeRenderer::end_frame(bool drawn) {
     texts_->end_frame();
     painter_->end_frame();
-    ++frames_;
+    if (drawn)
+        ++frames_;
+    ++ticks_;
     evict();
 }
 
@@ -439,7 +447,7 @@ Bitmap* TreeRenderer::picture_bitmap(const std::shared_ptr<const Picture>& p) {
             p->release_pixels();
         it = pictures_.emplace(p->id, std::move(e)).first;
     }
-    it->second.last_used = frames_;
+    it->second.last_used = ticks_;
     return it->second.bitmap.get();
 }
 
@@ -533,16 +541,20 @@ void TreeRenderer::draw_video(Object* o, const VideoPlayer& v, float alpha) {
     Rect rc = o->canvas_rect();
     SDL_FRect d = painter_->to_pixels(SDL_FRect{rc.x, rc.y, rc.w, rc.h});
     if (painter_->signing()) {
+        // The frame keeps the texture on the window whether or not it draws it again.
+        if (auto kept = videos_.find(v.id().index); kept != videos_.end())
+            kept->second.last_used = ticks_;
         painter_->open_mark(5);
-        painter_->fold_word(v.id().index);
-        painter_->fold_word(src->frame_serial());
-        painter_->fold(d);
-        painter_->fold(tc);
-        if (!painter_->close_mark(d))
+        FrameSignature& sig = painter_->signature();
+        sig.fold_word(v.id().index);
+        sig.fold_word(src->frame_serial());
+        sig.fold(d);
+        sig.fold(tc);
+        if (!sig.close(d))
             return;
     }
     VideoTex& t = videos_[v.id().index];
-    t.last_used = frames_;
+    t.last_used = ticks_;
     if (!t.texture || t.w != src->width() || t.h != src->height()) {
         SDL_DestroyTexture(t.texture);
         t.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
@@ -572,17 +584,28 @@ std::size_t TreeRenderer::picture_bytes() const {
 }
 
 void TreeRenderer::evict() {
-    // A picture nobody holds any more goes at once; one not drawn for ten seconds goes too (it is
-    // made again from the picture when it shows).
+    // Pictures, texts and their textures leave freed blocks all through the heap (those under
+    // malloc's mapping threshold); once a few megabytes have gone, the free pages go back to the
+    // system, so that a screen left behind (a match, its result) costs nothing afterwards.
+    released_ += painter_->take_released();
+    if (released_ >= kTrimAfterBytes && ticks_ - trimmed_at_ >= kTrimEveryTicks) {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        released_ = 0;
+        trimmed_at_ = ticks_;
+    }
+    // A picture nobody holds any more goes at once; one not drawn for five seconds goes too (it
+    // is made again from the picture when it shows: a card's picture decodes in 0.15 ms).
     for (auto it = pictures_.begin(); it != pictures_.end();) {
-        if (it->second.picture.expired() || frames_ - it->second.last_used > 600)
+        if (it->second.picture.expired() || ticks_ - it->second.last_used > 300)
             it = pictures_.erase(it);
         else
             ++it;
     }
     // A video's frame texture lives only while the video is drawn.
     for (auto it = videos_.begin(); it != videos_.end();) {
-        if (frames_ - it->second.last_used > 1) {
+        if (ticks_ - it->second.last_used > 1) {
             SDL_DestroyTexture(it->second.texture);
             it = videos_.erase(it);
         } else {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/audio.h"
+#include "engine/driver.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/screen.h"
@@ -44,6 +45,15 @@ Vec2 to_canvas(SDL_Window* w, float x, float y) {
     float s = std::min(ww / kCanvasWidth, wh / kCanvasHeight);
     float ox = (ww - kCanvasWidth * s) * 0.5f, oy = (wh - kCanvasHeight * s) * 0.5f;
     return {(x - ox) / s, (y - oy) / s};
+}
+
+// A canvas point to a window position: the inverse of to_canvas.
+Vec2 from_canvas(SDL_Window* w, float x, float y) {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(w, &ww, &wh);
+    float s = std::min(ww / kCanvasWidth, wh / kCanvasHeight);
+    float ox = (ww - kCanvasWidth * s) * 0.5f, oy = (wh - kCanvasHeight * s) * 0.5f;
+    return {ox + x * s, oy + y * s};
 }
 
 }  // namespace
@@ -99,6 +109,12 @@ Window::Window(Engine& engine, WindowOptions options)
     set_audio_device(audio_.get());
     set_platform(platform_.get());
     set_video_opener(open_ffmpeg_video);
+    // The driver's rects in window pixels: the canvas letterboxed in the window as drawn.
+    set_driver_view([w = sdl_->window](float x, float y, float rw, float rh) {
+        Vec2 a = from_canvas(w, x, y);
+        Vec2 b = from_canvas(w, x + rw, y + rh);
+        return ScreenRect{a.x, a.y, b.x - a.x, b.y - a.y};
+    });
     ok_ = true;
 }
 
@@ -109,6 +125,7 @@ Window::~Window() {
         set_audio_device(nullptr);
         set_platform(nullptr);
         set_video_opener(nullptr);
+        set_driver_view(nullptr);
     }
     tree_.reset();
     audio_.reset();

@@ -5,12 +5,12 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/platform.h"
 #include "game/backend/AuthSession.h"
 #include "game/model/MatchSeams.h"
 #include "game/model/ServerStatics.h"
 #include "game/shell/MessageBox.h"
 #include "game/shell/UIManager.h"
+#include "game/shell/WebPage.h"
 
 namespace game {
 
@@ -22,20 +22,6 @@ constexpr long kUnauthorized = 401;
 
 void APIManager::on_create() {
     ins = this;
-    MatchSeams::MatchStart = [] {
-        if (ins)
-            ins->MatchStart();
-    };
-    MatchSeams::MatchWin = [] {
-        if (ins)
-            ins->MatchWin();
-    };
-    MatchSeams::SoloMatchStart = [](MatchSeams::SoloStarted done) {
-        if (ins)
-            ins->SoloMatchStart(std::move(done));
-        else if (done)
-            done(std::nullopt, {});
-    };
 }
 
 void APIManager::on_start() {
@@ -51,9 +37,6 @@ void APIManager::on_update() {
 void APIManager::on_destroy() {
     if (ins == this) {
         ins = nullptr;
-        MatchSeams::MatchStart = nullptr;
-        MatchSeams::MatchWin = nullptr;
-        MatchSeams::SoloMatchStart = nullptr;
     }
     // The routines of requests still in flight are gone with this behaviour; dropping the
     // request objects cancels their transfers, so their callbacks never run.
@@ -166,11 +149,13 @@ void APIManager::_LoadingEnd() {
 }
 
 void APIManager::OpenPage(const char* path) {
-    engine::platform().open_url(ServerStatics::WEB_SITE_URL + path);
+    OpenWebPage(ServerStatics::WEB_SITE_URL + path);
 }
 
 void APIManager::TipsOnPlaying() {
-    OpenPage("/page/detail/Marlquin-how-to-play");
+    // The tips are a section of the how-to-play page: the page's path stays the one the operator's
+    // site serves, and the browser opens it at the tips rather than where How to play opens it.
+    OpenPage("/page/detail/Marlquin-how-to-play#tips");
 }
 void APIManager::HowToPlay() {
     OpenPage("/page/detail/Marlquin-how-to-play");

@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/store.h"
 #include "game/backend/GuestManager.h"
+#include "game/core/Letters.h"
 #include "game/model/MatchSeams.h"
 #include "game/model/ServerStatics.h"
 
@@ -64,10 +65,6 @@ void UserProfileManager::on_create() {
     LogData record;
     if (!stored.empty() && engine::json::read(stored, record))
         userDetail = record;
-    MatchSeams::GetUserName = [] { return ins ? ins->GetUserName() : std::string("Player"); };
-    MatchSeams::GetUserNameSimple = [] {
-        return ins ? ins->GetUserNameSimple() : std::string("Player");
-    };
     if (!userDetail)
         return;
     if (userName)
@@ -90,8 +87,6 @@ void UserProfileManager::on_create() {
 void UserProfileManager::on_destroy() {
     if (ins == this) {
         ins = nullptr;
-        MatchSeams::GetUserName = nullptr;
-        MatchSeams::GetUserNameSimple = nullptr;
     }
 }
 
@@ -117,7 +112,7 @@ std::string UserProfileManager::GetUserName() const {
     out.append("\n <b>").append(first);
     // A one-word name has no initial to add; the text stays the first word alone.
     if (!second.empty())
-        out.append(" ").append(second, 0, 1);
+        out.append(" ").append(FirstLetter(second));
     return out;
 }
 

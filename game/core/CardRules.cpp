@@ -1,8 +1,11 @@
 // Text forms and display forms of card attributes, and the comparison that decides a round.
 #include "game/core/CardRules.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace game {
 
@@ -19,11 +22,23 @@ std::string TextForm(float value) {
 
 float ReadTextForm(std::string_view text) {
     float value = 0;
+#if defined(__cpp_lib_to_chars)
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc()) {
         return 0;
     }
     (void)ptr;
+#else
+    // A library without floating-point from_chars (the browser build's): strtof in the C
+    // locale, which reads the same forms from the start of the text.
+    const std::string copy(text);
+    char* end = nullptr;
+    value = std::strtof(copy.c_str(), &end);
+    if (end == copy.c_str() || copy[0] == '+' ||
+        std::isspace(static_cast<unsigned char>(copy[0]))) {
+        return 0;
+    }
+#endif
     return value;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/CardId.h"
 #include "game/core/CardRules.h"
 #include "game/core/MatchEnums.h"
 
@@ -14,7 +15,7 @@ namespace game {
 
 // One card as the rules see it: its identifier and its six values in attribute-index order.
 struct CardRecord {
-    std::int32_t id = 0;
+    CardId id;
     std::array<float, kAttributeCount> values{};
 };
 
@@ -30,8 +31,8 @@ struct RoundOutcome {
     Side active = Side::User;
     std::optional<int> attribute;            // none for a round that ran out of time
     RoundResult result = RoundResult::DRAW;  // from the active side
-    std::int32_t activeCard = 0;
-    std::int32_t otherCard = 0;
+    CardId activeCard;
+    CardId otherCard;
     std::optional<float> activeValue;
     std::optional<float> otherValue;
 };

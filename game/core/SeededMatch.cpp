@@ -43,8 +43,8 @@ SoloReplay ReplaySoloMatch(const std::vector<CardRecord>& catalogue, int count, 
     std::map<std::int32_t, CardRecord> byId;
     std::vector<std::int32_t> ids;
     for (const CardRecord& card : catalogue) {
-        if (byId.emplace(card.id, card).second) {
-            ids.push_back(card.id);
+        if (byId.emplace(card.id.value, card).second) {
+            ids.push_back(card.id.value);
         }
     }
     SeededDraws draws(seed);

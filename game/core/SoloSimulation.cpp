@@ -2,59 +2,62 @@
 #include "game/core/SoloSimulation.h"
 
 #include <algorithm>
-#include <random>
+
+#include "game/core/Deal.h"
+#include "game/core/Random.h"
 
 namespace game {
-
-namespace {
-
-// The seconds the card moves of a round take on the table: the loser's card flies off and the
-// winner's swings to the bottom; a draw only swings.
-double MoveSeconds(RoundResult result, double move) {
-    return result == RoundResult::DRAW ? move * 0.5 : move + move * 0.5;
-}
-
-}  // namespace
 
 SoloSimulationResult SimulateSoloMatch(const std::vector<CardRecord>& catalogue,
                                        const SoloSimulationOptions& options) {
     SoloSimulationResult result;
-    std::mt19937_64 rng(options.seed);
-    std::vector<CardRecord> pool = catalogue;
-    std::shuffle(pool.begin(), pool.end(), rng);
-    const auto n = static_cast<std::size_t>(std::max(options.cardsPerHand, 0));
-    if (pool.size() < 2 * n || n == 0) {
+    SeededRandom random(options.seed);
+    std::vector<CardId> ids;
+    ids.reserve(catalogue.size());
+    for (const CardRecord& c : catalogue) {
+        ids.push_back(c.id);
+    }
+    const int n = std::max(options.cardsPerHand, 0);
+    DealtHands dealt = DealHands(ids, n, random);
+    if (n == 0 || dealt.user.empty()) {
         result.end = "cards";
         return result;
     }
+    auto records = [&](const std::vector<CardId>& hand) {
+        std::vector<CardRecord> out;
+        for (CardId id : hand) {
+            out.push_back(*std::find_if(catalogue.begin(), catalogue.end(),
+                                        [id](const CardRecord& c) { return c.id == id; }));
+        }
+        return out;
+    };
+    result.userHand = dealt.user;
+    result.opponentHand = dealt.opponent;
     MatchCore core;
-    core.Deal({pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(n)},
-              {pool.begin() + static_cast<std::ptrdiff_t>(n),
-               pool.begin() + static_cast<std::ptrdiff_t>(2 * n)},
-              Side::User);
-    std::uniform_int_distribution<int> attribute(0, kAttributeCount - 1);
-    std::uniform_real_distribution<double> userWait(1.0, 3.0);
-    std::uniform_int_distribution<int> computerWait(2, 3);
+    core.Deal(records(dealt.user), records(dealt.opponent), Side::User);
+    const MatchTimings& t = options.timings;
     double clock = 0;
     while (!core.IsOver()) {
-        clock += core.Active() == Side::User ? userWait(rng) : computerWait(rng);
-        if (clock >= options.gameTimer) {
+        clock += core.Active() == Side::User
+                     ? kAutoplayWaitMin + (kAutoplayWaitMax - kAutoplayWaitMin) * random.Unit()
+                     : random.Range(kComputerThinkMin, kComputerThinkEnd);
+        if (clock >= t.gameTimer) {
             result.end = "time";
             break;
         }
-        std::optional<RoundOutcome> outcome = core.Resolve(attribute(rng));
+        std::optional<RoundOutcome> outcome = core.Resolve(random.Range(0, kAttributeCount));
         core.Apply(*outcome);
-        clock += options.pauseAfterResult + MoveSeconds(outcome->result, options.cardMoveSeconds);
+        clock += t.pauseAfterResult + RoundMoveSeconds(outcome->result, t.cardMoveAnimationSpeed);
         result.rounds.push_back({*outcome, core.Count(Side::User), core.Count(Side::Opponent)});
         if (core.IsOver()) {
             result.end = "cards";
-        } else if (clock >= options.gameTimer) {
+        } else if (clock >= t.gameTimer) {
             result.end = "time";
             break;
         }
     }
     result.userResult = core.UserResult();
-    result.seconds = std::min(clock, options.gameTimer);
+    result.seconds = std::min(clock, static_cast<double>(t.gameTimer));
     return result;
 }
 

@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "game/core/CardId.h"
 #include "game/core/MatchCore.h"
+#include "game/core/MatchTimings.h"
 
 namespace game {
 
 struct SoloSimulationOptions {
+    // The deal and every pick draw from SeededRandom(seed): the table deals the same hands from
+    // the same deal seed (GamePlayManager::dealSeed).
     std::uint64_t seed = 1;
     int cardsPerHand = 5;
-    // The match's timings in seconds, as the table plays them.
-    double gameTimer = 30;
-    double pauseAfterResult = 2;
-    double cardMoveSeconds = 0.5;
+    MatchTimings timings;
 };
 
 struct SimulatedRound {
@@ -26,16 +27,17 @@ struct SimulatedRound {
 };
 
 struct SoloSimulationResult {
+    std::vector<CardId> userHand, opponentHand;  // as dealt, bottom to top
     std::vector<SimulatedRound> rounds;
     RoundResult userResult = RoundResult::DRAW;
     std::string end;  // "cards" or "time"
     double seconds = 0;
 };
 
-// Deals two hands of distinct cards from the catalogue and plays until a hand is empty or the game
-// time has run out. Each side picks a random attribute: the user 1 to 3 seconds into a turn, the
-// computer 2 or 3. The same seed plays the same match. The catalogue must hold at least twice
-// cardsPerHand cards.
+// Deals two hands of distinct cards from the catalogue (DealHands) and plays until a hand is empty
+// or the game time has run out. Each side picks a random attribute, the user and the computer
+// after the waits of MatchTimings.h. The same seed plays the same match. The catalogue must hold
+// at least twice cardsPerHand cards.
 SoloSimulationResult SimulateSoloMatch(const std::vector<CardRecord>& catalogue,
                                        const SoloSimulationOptions& options);
 

@@ -54,8 +54,8 @@ std::string RoundLine(const RoundRecord& r) {
     std::string line = "{\"round\":" + std::to_string(r.round) + ",\"picker\":\"" +
                        (r.userPicked ? "user" : "computer") + "\",\"attribute\":";
     line += r.attribute ? std::to_string(*r.attribute) : "null";
-    line += ",\"cards\":[" + std::to_string(r.activeCard) + "," + std::to_string(r.otherCard) +
-            "],\"values\":";
+    line += ",\"cards\":[" + std::to_string(r.activeCard.value) + "," +
+            std::to_string(r.otherCard.value) + "],\"values\":";
     if (r.activeValue && r.otherValue) {
         line += "[" + TextForm(*r.activeValue) + "," + TextForm(*r.otherValue) + "]";
     } else {

@@ -10,6 +10,7 @@
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "game/core/MatchEnums.h"
+#include "game/core/MatchTimings.h"
 #include "game/model/GameSettings.h"
 
 namespace game {
@@ -21,8 +22,8 @@ struct RoundRecord;
 class AutoPlayer : public engine::Behaviour {
   public:
     // The pick comes this many seconds into the turn, drawn between the two.
-    double minDelay = 1.0;
-    double maxDelay = 3.0;
+    double minDelay = kAutoplayWaitMin;
+    double maxDelay = kAutoplayWaitMax;
 
     void on_update() override;
 

@@ -8,6 +8,7 @@
 
 #include "engine/log.h"
 #include "game/backend/AllCardsManager.h"
+#include "game/core/Deal.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/CardField.h"
 #include "game/match/MatchRandom.h"
@@ -30,17 +31,13 @@ GameSettings& Settings() {
     return GameSettings::ins ? *GameSettings::ins : fallback;
 }
 
-UIManager* UI() {
-    return UIManager::ins;
-}
-
 Side SideOf(bool userTurn) {
     return userTurn ? Side::User : Side::Opponent;
 }
 
 CardRecord RecordOf(const CardData& card) {
     CardRecord r;
-    r.id = card.CARD_ID;
+    r.id = CardId(card.CARD_ID);
     for (int i = 0; i < kAttributeCount; ++i) {
         r.values[static_cast<std::size_t>(i)] = card.Value(i);
     }
@@ -49,15 +46,15 @@ CardRecord RecordOf(const CardData& card) {
 
 // The records of the cards a hand was dealt, from bottom to top; an identifier the catalogue
 // does not hold is left out, as the hand's views leave it out.
-std::vector<CardRecord> RecordsOf(const std::vector<int>& ids) {
+std::vector<CardRecord> RecordsOf(const std::vector<CardId>& ids) {
     std::vector<CardRecord> records;
     AllCardsManager* catalogue = AllCardsManager::instance;
     if (!catalogue) {
         return records;
     }
-    for (int id : ids) {
+    for (CardId id : ids) {
         for (const CardPtr& c : catalogue->allCards) {
-            if (c && c->CARD_ID == id) {
+            if (c && CardId(c->CARD_ID) == id) {
                 records.push_back(RecordOf(*c));
                 break;
             }
@@ -70,20 +67,6 @@ std::vector<CardRecord> RecordsOf(const std::vector<int>& ids) {
 
 void GamePlayManager::on_create() {
     ins = this;
-    MatchSeams::CurrentMatch = [] {
-        MatchReport r;
-        if (GamePlayManager* gm = GamePlayManager::ins) {
-            r.game = gm->game;
-            r.score = gm->GetScore();
-            r.online = gm->isMultiplayer();
-            r.matchId = gm->soloMatchId_;
-            r.gameType = static_cast<int>(gm->game_type);
-            for (std::size_t i = 0; i < gm->picks_.size(); ++i) {
-                r.picks += (i ? "," : "") + std::to_string(gm->picks_[i]);
-            }
-        }
-        return r;
-    };
 }
 
 void GamePlayManager::on_start() {
@@ -112,12 +95,50 @@ void GamePlayManager::on_destroy() {
     if (subscribedRoom_ && subscribedRoom_ == MatchSeams::room) {
         subscribedRoom_->OnPlayerLeft.remove(playerLeftSub_);
     }
+    // The message box lives across scenes and may already be gone when the engine shuts down.
     if (MessageBox::Ins()) {
         MessageBox::Ins()->OnOkClicked.remove(homeSub_);
     }
     if (ins == this) {
         ins = nullptr;
-        MatchSeams::CurrentMatch = nullptr;
+    }
+}
+
+MatchMessenger& GamePlayManager::Messenger() {
+    static NoMessenger solo;
+    return isMultiplayer() && online_ ? *online_ : solo;
+}
+
+void GamePlayManager::AttachTable(const TableParts& parts) {
+    Player* mine = parts.myPlayer;
+    Player* theirs = parts.opponentPlayer;
+    myPlayer = mine;
+    opponentPlayer = theirs;
+    timers_ = parts.timers;
+    screens_ = parts.screens;
+    online_ = parts.messenger;
+    engine::Ref<GamePlayManager> self(this);
+    for (Player* side : {mine, theirs}) {
+        if (!side) {
+            continue;
+        }
+        side->OnPick.add([self](int index) {
+            if (self) {
+                self->CheckResult(index);
+            }
+        });
+    }
+    if (mine) {
+        mine->OnCardsSet.add([self] {
+            if (self) {
+                self->CardDataSeted();
+            }
+        });
+        mine->OnLaidOut.add([self] {
+            if (self) {
+                self->GameReady();
+            }
+        });
     }
 }
 
@@ -137,12 +158,10 @@ void GamePlayManager::SetGame(int value) {
     if (MatchSeams::SetInviteScope) {
         MatchSeams::SetInviteScope(game);
     }
-    if (UI()) {
-        if (game == GAME::BRAND) {
-            UI()->ShowHideBrandList(true);
-        } else {
-            UI()->ShowHideGameType(true);
-        }
+    if (game == GAME::BRAND) {
+        screens_->ShowHideBrandList(true);
+    } else {
+        screens_->ShowHideGameType(true);
     }
     engine::debug_log("SetGame " + std::string(ToString(gameState)));
 }
@@ -165,9 +184,7 @@ void GamePlayManager::SetGameType(int value) {
 }
 
 void GamePlayManager::StartSinglePlayer() {
-    if (UI()) {
-        UI()->ShowHideLoading(true);
-    }
+    screens_->ShowHideLoading(true);
     soloSeed_.reset();
     soloMatchId_.clear();
     picks_.clear();
@@ -203,10 +220,8 @@ void GamePlayManager::DealSinglePlayer() {
     isMyTurn = true;
     HandleContainers();
     DistributeCards();
-    if (TimerManager::ins) {
-        TimerManager::ins->ResetGameTimer();
-        TimerManager::ins->ResetTimer();
-    }
+    timers_->ResetGameTimer();
+    timers_->ResetTimer();
     engine::debug_log("StartSinglePlayer ");
 }
 
@@ -222,37 +237,29 @@ void GamePlayManager::StartMultiPlayer() {
     } else {
         engine::log_error("StartMultiPlayer: no room service is available for an online match");
     }
-    if (TimerManager::ins) {
-        TimerManager::ins->ResetTimer();
-    }
+    timers_->ResetTimer();
     engine::debug_log("StartMultiPlayer ");
 }
 
 void GamePlayManager::HandleContainers() {
     gameState = GameState::INIT;
     ResetGame();
-    if (UI()) {
-        if (UI()->winLoseContainer) {
-            UI()->winLoseContainer->set_active(false);
-        }
-        if (UI()->roundPopUP) {
-            UI()->roundPopUP->set_active(false);
-        }
+    if (screens_->winLoseContainer) {
+        screens_->winLoseContainer->set_active(false);
+    }
+    if (screens_->roundPopUP) {
+        screens_->roundPopUP->set_active(false);
     }
 }
 
 void GamePlayManager::OnConnctAndRoomJoined() {
     engine::debug_log("OnConnctAndRoomJoined");
-    if (UI()) {
-        UI()->ShowHideInvitePlayer(false);
-        UI()->ShowHideWaiting(true);
-    }
+    screens_->ShowHideInvitePlayer(false);
+    screens_->ShowHideWaiting(true);
 }
 
 void GamePlayManager::OnInviteButtonClicked(const std::string& pId) {
-    if (UI()) {
-        UI()->ShowHideLoading(true);
-    }
+    screens_->ShowHideLoading(true);
     if (!MatchSeams::room) {
         engine::log_error("OnInviteButtonClicked: no room service is available");
         return;
@@ -272,9 +279,7 @@ void GamePlayManager::OnBothPlayerJoined() {
     if (MatchSeams::MatchStart) {
         MatchSeams::MatchStart();
     }
-    if (UI()) {
-        UI()->ShowHideWaiting(false);
-    }
+    screens_->ShowHideWaiting(false);
     if (MatchSeams::room) {
         MatchSeams::room->CloseRoom();
     }
@@ -295,11 +300,9 @@ void GamePlayManager::DistributeCards() {
         engine::log_error("DistributeCards: the catalogue holds " +
                           std::to_string(catalogue->allCards.size()) + " cards, " +
                           std::to_string(2 * n) + " are needed for this match");
-        if (UI()) {
-            UI()->ShowHideLoading(false);
-        }
-        if (MessageBox::Ins()) {
-            MessageBox::Ins()->Show("Not enough cards to start a match.", MsgType::OKONLY, 1, {});
+        screens_->ShowHideLoading(false);
+        if (MessageBox* box = MessageBox::Ins()) {
+            box->Show("Not enough cards to start a match.", MsgType::OKONLY, 1, {});
         }
         return;
     }
@@ -310,56 +313,46 @@ void GamePlayManager::DistributeCards() {
         seed = MatchSeams::room ? MatchSeams::room->MatchSeed() : std::nullopt;
     }
     if (seed) {
-        std::vector<std::int32_t> ids;
+        std::vector<std::int32_t> numbers;
         for (const CardPtr& c : catalogue->allCards) {
-            ids.push_back(c->CARD_ID);
+            numbers.push_back(c->CARD_ID);
         }
         draws_ = std::make_shared<SeededDraws>(static_cast<std::uint64_t>(*seed));
-        auto hands = DealFromSeed(ids, n, *draws_);
-        std::vector<int> myIds(hands[0].begin(), hands[0].end());
-        std::vector<int> oppoIds(hands[1].begin(), hands[1].end());
+        auto hands = DealFromSeed(numbers, n, *draws_);
+        const std::vector<CardId> myIds = ToCardIds({hands[0].begin(), hands[0].end()});
+        const std::vector<CardId> oppoIds = ToCardIds({hands[1].begin(), hands[1].end()});
         SetCardByIds(myIds, oppoIds);
-        if (isMultiplayer() && MatchSeams::messenger) {
-            MatchSeams::messenger->Send_Card_Ids(myIds, oppoIds, game, game_type);
-        }
+        Messenger().Send_Card_Ids(myIds, oppoIds, game, game_type);
         SetPlayerDetail();
         return;
     }
     draws_.reset();
-    // Order the catalogue by a fresh random 128-bit identifier per card and keep that order.
-    std::vector<std::pair<engine::Uuid, CardPtr>> keyed;
-    keyed.reserve(catalogue->allCards.size());
+    std::vector<CardId> ids;
+    ids.reserve(catalogue->allCards.size());
     for (const CardPtr& c : catalogue->allCards) {
-        keyed.emplace_back(NewUid(), c);
+        ids.emplace_back(c->CARD_ID);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first.hi != b.first.hi ? a.first.hi < b.first.hi : a.first.lo < b.first.lo;
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        catalogue->allCards[i] = keyed[i].second;
+    // A fresh source for each deal. With a deal seed (a replayed run) the deal draws from it alone,
+    // as the solo simulation of that seed does; otherwise the shuffle's keys come from the shared
+    // generator and the draws from a generator seeded from the clock.
+    DealtHands dealt;
+    if (dealSeed) {
+        SeededRandom random(*dealSeed + dealCount_);
+        dealt = DealHands(ids, n, random);
+    } else {
+        TableRandom random(engine::Rng::clock_seeded());
+        dealt = DealHands(ids, n, random);
     }
-    std::vector<CardPtr> pool = catalogue->allCards;
-    // A fresh generator for each deal: seeded from the clock, or from the run's seed.
-    engine::Rng rng = dealSeed ? engine::Rng(*dealSeed + dealCount_) : engine::Rng::clock_seeded();
     ++dealCount_;
-    auto draw = [&]() {
-        std::size_t k = static_cast<std::size_t>(rng.range(0, static_cast<int>(pool.size())));
-        int id = pool[k]->CARD_ID;
-        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(k));
-        return id;
-    };
-    std::vector<int> myIds(static_cast<std::size_t>(n));
-    std::vector<int> oppoIds(static_cast<std::size_t>(n));
-    for (int& id : myIds) {
-        id = draw();
+    // The catalogue keeps the shuffled order.
+    std::vector<CardPtr> shuffled;
+    shuffled.reserve(dealt.order.size());
+    for (std::size_t i : dealt.order) {
+        shuffled.push_back(catalogue->allCards[i]);
     }
-    for (int& id : oppoIds) {
-        id = draw();
-    }
-    SetCardByIds(myIds, oppoIds);
-    if (isMultiplayer() && MatchSeams::messenger) {
-        MatchSeams::messenger->Send_Card_Ids(myIds, oppoIds, game, game_type);
-    }
+    catalogue->allCards = std::move(shuffled);
+    SetCardByIds(dealt.user, dealt.opponent);
+    Messenger().Send_Card_Ids(dealt.user, dealt.opponent, game, game_type);
     SetPlayerDetail();
 }
 
@@ -376,12 +369,11 @@ void GamePlayManager::SetPlayerDetail() {
     PlayerData theirs = MatchSeams::room->GetOpponentPlayerData();
     myPlayer->SetPlayerDetail(mine);
     opponentPlayer->SetPlayerDetail(theirs);
-    if (MatchSeams::messenger) {
-        MatchSeams::messenger->Send_PlayerDetail(theirs, mine);
-    }
+    Messenger().Send_PlayerDetail(theirs, mine);
 }
 
-void GamePlayManager::SetCardByIds(const std::vector<int>& myIds, const std::vector<int>& oppoIds) {
+void GamePlayManager::SetCardByIds(const std::vector<CardId>& myIds,
+                                   const std::vector<CardId>& oppoIds) {
     engine::debug_log("SetCardByIds");
     roundNumber = 0;
     endReason.clear();
@@ -397,10 +389,8 @@ void GamePlayManager::SetCardByIds(const std::vector<int>& myIds, const std::vec
 
 void GamePlayManager::CardDataSeted() {
     engine::debug_log("CardDataSeted");
-    if (UI()) {
-        UI()->ShowHideGamePlayScreen(true);
-        UI()->ShowHideLoading(false);
-    }
+    screens_->ShowHideGamePlayScreen(true);
+    screens_->ShowHideLoading(false);
 }
 
 void GamePlayManager::GameReady() {
@@ -411,18 +401,14 @@ void GamePlayManager::GameReady() {
         return;
     }
     if (MatchSeams::room && !MatchSeams::room->IsMasterClient()) {
-        if (MatchSeams::messenger) {
-            MatchSeams::messenger->Send_Game_Ready();
-        }
+        Messenger().Send_Game_Ready();
         return;
     }
     int before = readyPlayerCount++;
     if (before == 1) {
         engine::debug_log("Both player Game Ready");
         StartGame(isMyTurn);
-        if (MatchSeams::messenger) {
-            MatchSeams::messenger->Send_Start_Game(!isMyTurn);
-        }
+        Messenger().Send_Start_Game(!isMyTurn);
     }
 }
 
@@ -431,9 +417,7 @@ void GamePlayManager::StartGame(bool _isMyturn) {
     isMyTurn = _isMyturn;
     gameState = GameState::PLAY;
     SetTurn(_isMyturn);
-    if (TimerManager::ins) {
-        TimerManager::ins->StartGameTimer();
-    }
+    timers_->StartGameTimer();
 }
 
 void GamePlayManager::SetTurn(bool _value) {
@@ -447,9 +431,7 @@ void GamePlayManager::SetTurn(bool _value) {
     if (opponentPlayer) {
         opponentPlayer->SetTurn(!_value);
     }
-    if (TimerManager::ins) {
-        TimerManager::ins->StartTimer();
-    }
+    timers_->StartTimer();
     if (_value && AudioManager::Instance && AudioManager::Instance->canVibrate) {
         AudioManager::Vibrate();
     }
@@ -467,8 +449,8 @@ void GamePlayManager::BeginRound() {
     current_.userPicked = isMyTurn;
     const CardRecord* active = core.Top(core.Active());
     const CardRecord* other = core.Top(Other(core.Active()));
-    current_.activeCard = active ? active->id : 0;
-    current_.otherCard = other ? other->id : 0;
+    current_.activeCard = active ? active->id : CardId();
+    current_.otherCard = other ? other->id : CardId();
 }
 
 void GamePlayManager::FinishRound(const char* result) {
@@ -492,60 +474,44 @@ void GamePlayManager::FinishRound(const char* result) {
 
 void GamePlayManager::CheckResult(int index) {
     engine::debug_log("CheckResult");
-    if (TimerManager::ins) {
-        TimerManager::ins->StopTimer();
-    }
+    timers_->StopTimer();
     // One decision per round, taken by the active device alone: a second pick, a pick after
     // the round ran out, or online a pick for the other device's turn, changes nothing.
     if (gameState != GameState::PLAY || !roundOpen_ || (isMultiplayer() && !isMyTurn)) {
         return;
     }
-    Player* active = GetActivePlayer();
-    core.SetActive(SideOf(isMyTurn));
-    if (!active || !core.Resolve(index)) {
+    const RoundResult result = CompareToOpponentCards(index);
+    if (!outcome_) {
         engine::log_error("CheckResult: no attribute " + std::to_string(index) +
                           " on the active player's top card");
         return;
     }
-    RoundResult result = CompareToOpponentCards(index);
     roundOpen_ = false;
-    active->SetMyWinLoseColor(result, index);
-    SetOpponentWinLoseColor(GetOpponentValue(result), index);
-    if (isMultiplayer() && MatchSeams::messenger) {
-        MatchSeams::messenger->Send_WinLose_Color(result, GetOpponentValue(result), index);
-    }
+    ShowRoundResult(*outcome_);
+    Messenger().Send_WinLose_Color(result, GetOpponentValue(result), index);
     DisplayPopUP(index);
-    if (isMultiplayer() && MatchSeams::messenger) {
-        MatchSeams::messenger->Send_DisplayPopUP(index);
-    }
-    current_.attribute = index;
-    current_.result = std::string(ToString(result));
+    Messenger().Send_DisplayPopUP(index);
     Wait(Settings().pauseAfterResult, [this, result] {
-        MatchMessenger* m = isMultiplayer() ? MatchSeams::messenger : nullptr;
+        MatchMessenger& m = Messenger();
         switch (result) {
             case RoundResult::DRAW:
                 StartDrawProcess();
-                if (m) {
-                    m->Send_DrawProcess();
-                }
+                m.Send_DrawProcess();
                 break;
             case RoundResult::LOSS:
                 StartLosingProcess();
-                if (m) {
-                    m->Send_LosingProcess();
-                }
+                m.Send_LosingProcess();
                 break;
             case RoundResult::WIN:
                 StartWiningProcess();
-                if (m) {
-                    m->Send_WiningProcess();
-                }
+                m.Send_WiningProcess();
                 break;
         }
     });
 }
 
 RoundResult GamePlayManager::CompareToOpponentCards(int fieldIndex) {
+    core.SetActive(SideOf(isMyTurn));
     outcome_ = core.Resolve(fieldIndex);
     if (!outcome_) {
         return RoundResult::DRAW;
@@ -553,9 +519,19 @@ RoundResult GamePlayManager::CompareToOpponentCards(int fieldIndex) {
     engine::debug_log(TextForm(*outcome_->activeValue) + "  " + TextForm(*outcome_->otherValue) +
                       "  " +
                       (kAttributeIsLower[static_cast<std::size_t>(fieldIndex)] ? "True" : "False"));
-    current_.activeValue = outcome_->activeValue;
-    current_.otherValue = outcome_->otherValue;
     return outcome_->result;
+}
+
+void GamePlayManager::ShowRoundResult(const RoundOutcome& outcome) {
+    const int index = outcome.attribute.value_or(0);
+    current_.attribute = outcome.attribute;
+    current_.activeValue = outcome.activeValue;
+    current_.otherValue = outcome.otherValue;
+    current_.result = std::string(ToString(outcome.result));
+    if (Player* active = GetActivePlayer()) {
+        active->SetMyWinLoseColor(outcome.result, index);
+    }
+    SetOpponentWinLoseColor(GetOpponentValue(outcome.result), index);
 }
 
 void GamePlayManager::SetOpponentWinLoseColor(RoundResult result, int index) {
@@ -566,7 +542,7 @@ void GamePlayManager::SetOpponentWinLoseColor(RoundResult result, int index) {
 }
 
 void GamePlayManager::DisplayPopUP(int index) {
-    UIManager* ui = UI();
+    UIManager* ui = screens_;
     CardDataElement* card = opponentPlayer ? opponentPlayer->GetTopCard() : nullptr;
     CardField* field = card ? card->Field(index) : nullptr;
     if (!ui || !field) {
@@ -587,26 +563,27 @@ void GamePlayManager::DisplayPopUP(int index) {
     }
 }
 
+// The card moves of a round. Each process lists its steps in their order; a step goes on to the
+// next when its card move ends.
+
 void GamePlayManager::StartWiningProcess() {
     engine::debug_log("StartWiningProcess");
     StartMoves(RoundResult::WIN);
-    if (Player* other = GetOpponentPlayer()) {
-        other->LossCard([this](CardDataElement* card) { OnReciveOppnetLossCard(card); });
-    }
+    // The loser's top card flies off; the winner takes it in at the bottom; the winner's own card
+    // swings to the bottom below it; then the round is counted and the winner moves again.
+    GetOpponentPlayer()->LossCard([this](CardDataElement* card) {
+        OnReciveOppnetLossCard(card, [this] { OnCardAdded([this] { WinningAllTaskComplete(); }); });
+    });
 }
 
-void GamePlayManager::OnReciveOppnetLossCard(CardDataElement* card) {
+void GamePlayManager::OnReciveOppnetLossCard(CardDataElement* card, std::function<void()> then) {
     engine::debug_log("OnReciveOppnetLossCard");
-    if (Player* active = GetActivePlayer()) {
-        active->WinCard(card, [this] { OnCardAdded(); });
-    }
+    GetActivePlayer()->WinCard(card, std::move(then));
 }
 
-void GamePlayManager::OnCardAdded() {
+void GamePlayManager::OnCardAdded(std::function<void()> then) {
     engine::debug_log("OnCardAdded");
-    if (Player* active = GetActivePlayer()) {
-        active->BackCardOrDraw([this] { WinningAllTaskComplete(); });
-    }
+    GetActivePlayer()->BackCardOrDraw(std::move(then));
 }
 
 void GamePlayManager::WinningAllTaskComplete() {
@@ -628,23 +605,23 @@ void GamePlayManager::WinningAllTaskComplete() {
 void GamePlayManager::StartLosingProcess() {
     engine::debug_log("StartLosingProcess");
     StartMoves(RoundResult::LOSS);
-    if (Player* active = GetActivePlayer()) {
-        active->LossCard([this](CardDataElement* card) { OnReciveMyLossCard(card); });
-    }
+    // The active player's top card flies off; the other player takes it in at the bottom; the
+    // other player's own card swings to the bottom below it; then the round is counted and the
+    // turn passes to that winner.
+    GetActivePlayer()->LossCard([this](CardDataElement* card) {
+        OnReciveMyLossCard(
+            card, [this] { OnLoseCardAddedToOpponent([this] { OnLoseAllTaskCompleted(); }); });
+    });
 }
 
-void GamePlayManager::OnReciveMyLossCard(CardDataElement* card) {
+void GamePlayManager::OnReciveMyLossCard(CardDataElement* card, std::function<void()> then) {
     engine::debug_log("OnReciveMyLossCard");
-    if (Player* other = GetOpponentPlayer()) {
-        other->WinCard(card, [this] { OnLoseCardAddedToOpponent(); });
-    }
+    GetOpponentPlayer()->WinCard(card, std::move(then));
 }
 
-void GamePlayManager::OnLoseCardAddedToOpponent() {
+void GamePlayManager::OnLoseCardAddedToOpponent(std::function<void()> then) {
     engine::debug_log("OnLoseCardAddedToOpponent");
-    if (Player* other = GetOpponentPlayer()) {
-        other->BackCardOrDraw([this] { OnLoseAllTaskCompleted(); });
-    }
+    GetOpponentPlayer()->BackCardOrDraw(std::move(then));
 }
 
 void GamePlayManager::OnLoseAllTaskCompleted() {
@@ -658,9 +635,9 @@ void GamePlayManager::OnLoseAllTaskCompleted() {
     }
     if (!isMultiplayer()) {
         SwitchTurn();
-    } else if (!isMyTurn && gameState == GameState::PLAY && MatchSeams::messenger) {
+    } else if (!isMyTurn && gameState == GameState::PLAY) {
         awaitingSetTurn_ = true;
-        MatchSeams::messenger->Send_SwitchTurn();
+        Messenger().Send_SwitchTurn();
     }
 }
 
@@ -672,14 +649,9 @@ void GamePlayManager::StartDrawProcess() {
         outcome_ = core.Timeout();
     }
     StartMoves(RoundResult::DRAW);
-    Player* active = GetActivePlayer();
-    Player* other = GetOpponentPlayer();
-    if (active) {
-        active->BackCardOrDraw([this] { OnDrawAllTaskCompleted(); });
-    }
-    if (other) {
-        other->BackCardOrDraw(nullptr);
-    }
+    // Both top cards swing to the bottom at once; the round goes on when the active one's ends.
+    GetActivePlayer()->BackCardOrDraw([this] { OnDrawAllTaskCompleted(); });
+    GetOpponentPlayer()->BackCardOrDraw(nullptr);
 }
 
 void GamePlayManager::OnDrawAllTaskCompleted() {
@@ -689,9 +661,9 @@ void GamePlayManager::OnDrawAllTaskCompleted() {
     FinishRound("DRAW");
     if (!isMultiplayer()) {
         SwitchTurn();
-    } else if (!isMyTurn && gameState == GameState::PLAY && MatchSeams::messenger) {
+    } else if (!isMyTurn && gameState == GameState::PLAY) {
         awaitingSetTurn_ = true;
-        MatchSeams::messenger->Send_SwitchTurn();
+        Messenger().Send_SwitchTurn();
     }
 }
 
@@ -704,9 +676,7 @@ void GamePlayManager::SwitchTurn() {
     isMyTurn = !isMyTurn;
     SetTurn(isMyTurn);
     if (isMultiplayer()) {
-        if (MatchSeams::messenger) {
-            MatchSeams::messenger->Send_SetTurn(!isMyTurn);
-        }
+        Messenger().Send_SetTurn(!isMyTurn);
         engine::debug_log(std::string("old isMyturn=") + (isMyTurn ? "True" : "False"));
     }
 }
@@ -749,7 +719,7 @@ bool GamePlayManager::TableMatchesCore() const {
         }
         for (std::size_t i = 0; i < hand.size(); ++i) {
             const CardDataElement* view = p->playerCardsElement[i].get();
-            if (!view || !view->card || view->card->CARD_ID != hand[i].id) {
+            if (!view || !view->card || CardId(view->card->CARD_ID) != hand[i].id) {
                 return false;
             }
         }
@@ -773,7 +743,7 @@ bool GamePlayManager::GameOverCheck() {
 }
 
 void GamePlayManager::GameOverResult() {
-    WinLoseDisplay* display = UI() ? UI()->winLoseDisplay.get() : nullptr;
+    WinLoseDisplay* display = screens_->winLoseDisplay.get();
     const RoundResult user = core.UserResult();
     int result = user == RoundResult::LOSS ? 0 : (user == RoundResult::WIN ? 1 : 2);
     if (display) {
@@ -787,8 +757,8 @@ void GamePlayManager::GameOverResult() {
             p->StopTurnAnimation();
         }
     }
-    if (UI() && UI()->winLoseContainer) {
-        UI()->winLoseContainer->set_active(true);
+    if (screens_->winLoseContainer) {
+        screens_->winLoseContainer->set_active(true);
     }
     EndMatch(endReason);
 }
@@ -813,9 +783,7 @@ void GamePlayManager::OnRoundTimeFinished() {
     core.SetActive(SideOf(isMyTurn));
     outcome_ = core.Timeout();
     StartDrawProcess();
-    if (isMultiplayer() && MatchSeams::messenger) {
-        MatchSeams::messenger->Send_DrawProcess();
-    }
+    Messenger().Send_DrawProcess();
 }
 
 void GamePlayManager::OnGameTimeFinished() {
@@ -836,8 +804,9 @@ void GamePlayManager::OnGameTimeFinished() {
             ApplyRound(false);
             ScoreManager();
         }
-        const double counts = core.Count(Side::User) * 1000.0 + core.Count(Side::Opponent);
-        MatchSeams::room->SetRoomProperties({{MatchEndProp, counts}});
+        MatchSeams::room->SetRoomProperties(
+            {{MatchEndUserProp, std::int32_t{core.Count(Side::User)}},
+             {MatchEndOpponentProp, std::int32_t{core.Count(Side::Opponent)}}});
     }
     EndOnTime();
 }
@@ -860,17 +829,14 @@ void GamePlayManager::OnPlayerLeft(int playerCount) {
     }
     gameState = GameState::GAME_OVER;
     stop_all_routines();
-    MessageBox* box = MessageBox::Ins();
     engine::Ref<GamePlayManager> self(this);
     auto afterNotice = [self] {
         if (!self) {
             return;
         }
-        if (TimerManager::ins) {
-            TimerManager::ins->StopGameTimer();
-            TimerManager::ins->StopTimer();
-        }
-        UIManager* ui = UI();
+        self->timers_->StopGameTimer();
+        self->timers_->StopTimer();
+        UIManager* ui = self->screens_;
         if (ui && ui->winLoseDisplay) {
             ui->winLoseDisplay->gameResult = 1;
             ui->winLoseDisplay->object().set_active(true);
@@ -882,18 +848,19 @@ void GamePlayManager::OnPlayerLeft(int playerCount) {
         self->endReason = "left";
         self->EndMatch(self->endReason);
     };
+    // The notice has no buttons and closes itself; the result screen that follows leads home.
+    // No handler is left on the box's OK, where the next box's OK would run it.
+    MessageBox* box = MessageBox::Ins();
     if (!box) {
         afterNotice();
         return;
     }
-    // The notice has no buttons and closes itself; the result screen that follows leads home.
-    // No handler is left on the box's OK, where the next box's OK would run it.
     box->Show("Opponent Player left the game.", MsgType::NONE, 1.5f, afterNotice);
 }
 
 void GamePlayManager::OnHomeBtnClicked() {
-    if (MessageBox::Ins()) {
-        MessageBox::Ins()->OnOkClicked.remove(homeSub_);
+    if (MessageBox* box = MessageBox::Ins()) {
+        box->OnOkClicked.remove(homeSub_);
     }
     homeSub_ = 0;
     OnExitGame();
@@ -906,9 +873,7 @@ void GamePlayManager::PlayAgainSinglePlayer() {
 }
 
 void GamePlayManager::OnExitGame() {
-    if (UI()) {
-        UI()->OnExitGame();
-    }
+    screens_->OnExitGame();
     if (isMultiplayer()) {
         // Leaving ends the match here and now: no timer runs on, nothing is reported later.
         stop_all_routines();
@@ -919,9 +884,7 @@ void GamePlayManager::OnExitGame() {
         }
         return;
     }
-    if (UI()) {
-        UI()->ShowHideLoading(false);
-    }
+    screens_->ShowHideLoading(false);
     ResetGame();
 }
 
@@ -932,13 +895,12 @@ void GamePlayManager::ResetGame() {
     remote_ = RemoteRound{};
     awaitingSwitchTurn_ = awaitingSetTurn_ = remoteReady_ = startReceived_ = false;
     waitingForEnd_ = broken_ = false;
-    if (MatchSeams::messenger) {
-        MatchSeams::messenger->OnMatchReset();
+    // Messages of an online match still waiting are dropped by any reset, a solo one's too.
+    if (online_) {
+        online_->OnMatchReset();
     }
-    if (TimerManager::ins) {
-        TimerManager::ins->StopGameTimer();
-        TimerManager::ins->StopTimer();
-    }
+    timers_->StopGameTimer();
+    timers_->StopTimer();
     for (Player* p : {myPlayer.get(), opponentPlayer.get()}) {
         if (p) {
             p->ResetData();

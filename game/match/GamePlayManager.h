@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,14 +21,16 @@ class SeededDraws;
 
 class Player;
 class CardDataElement;
+class TimerManager;
+class UIManager;
 
 // What one finished round did, for observers of the match (the autoplay printer, the driver).
 struct RoundRecord {
     int round = 0;
     bool userPicked = false;       // the active player was the user
     std::optional<int> attribute;  // none for a round that ran out of time
-    int activeCard = 0;            // the identifiers of the two top cards when the round began
-    int otherCard = 0;
+    CardId activeCard;             // the two top cards when the round began
+    CardId otherCard;
     std::optional<float> activeValue;
     std::optional<float> otherValue;
     std::string result;  // the active player's RoundResult name, or "TIMEOUT"
@@ -64,6 +67,19 @@ class GamePlayManager : public ExtendedBehavior {
     Player* GetOpponentPlayer() const;
     std::string GetScore() const { return std::to_string(score); }
 
+    // What the controller works with, handed in once when the table is built: the two sides
+    // (whose picks it resolves and whose deal it follows), the timers, the menu's screens with
+    // the round pop-up, and the online messenger. The message box, which lives across scenes
+    // and is made after the table, is reached through MessageBox::Ins() when it is wanted.
+    struct TableParts {
+        Player* myPlayer = nullptr;
+        Player* opponentPlayer = nullptr;
+        TimerManager* timers = nullptr;
+        UIManager* screens = nullptr;
+        MatchMessenger* messenger = nullptr;
+    };
+    void AttachTable(const TableParts& parts);
+
     void on_create() override;
     void on_start() override;
     void on_destroy() override;
@@ -79,7 +95,7 @@ class GamePlayManager : public ExtendedBehavior {
     void OnBothPlayerJoined();
     void DistributeCards();
     void SetPlayerDetail();
-    void SetCardByIds(const std::vector<int>& myIds, const std::vector<int>& oppoIds);
+    void SetCardByIds(const std::vector<CardId>& myIds, const std::vector<CardId>& oppoIds);
     void CardDataSeted();
     void GameReady();
     void StartGame(bool _isMyturn);
@@ -87,17 +103,23 @@ class GamePlayManager : public ExtendedBehavior {
 
     // Rounds and the end of a match.
     void CheckResult(int index);
+    // Resolves the active player's pick on the match's rules, once a round: the outcome is kept
+    // for the card moves and returned from the active player's side.
     RoundResult CompareToOpponentCards(int fieldIndex);
+    // Shows a decided round on this table, the same whether the pick was made here or arrived
+    // from the other device: both fields coloured by the result, the round's sound.
+    void ShowRoundResult(const RoundOutcome& outcome);
     void SetOpponentWinLoseColor(RoundResult result, int index);
     void DisplayPopUP(int index);
     void StartWiningProcess();
     void StartLosingProcess();
     void StartDrawProcess();
-    void OnReciveOppnetLossCard(CardDataElement* card);
-    void OnCardAdded();
+    // The steps of the processes; each calls then when its card move ends.
+    void OnReciveOppnetLossCard(CardDataElement* card, std::function<void()> then);
+    void OnCardAdded(std::function<void()> then);
     void WinningAllTaskComplete();
-    void OnReciveMyLossCard(CardDataElement* card);
-    void OnLoseCardAddedToOpponent();
+    void OnReciveMyLossCard(CardDataElement* card, std::function<void()> then);
+    void OnLoseCardAddedToOpponent(std::function<void()> then);
     void OnLoseAllTaskCompleted();
     void OnDrawAllTaskCompleted();
     void SwitchTurn();
@@ -117,8 +139,9 @@ class GamePlayManager : public ExtendedBehavior {
     // now (a pick on the wrong turn, a step out of order, a hand this catalogue cannot deal):
     // the messenger then breaks the match. The card message is written from the sender's side:
     // its opponent's hand is this hand.
-    bool OnCardIdsReceived(const std::vector<int>& senderIds, const std::vector<int>& senderOppoIds,
-                           int gameValue, int gameTypeValue);
+    bool OnCardIdsReceived(const std::vector<CardId>& senderIds,
+                           const std::vector<CardId>& senderOppoIds, int gameValue,
+                           int gameTypeValue);
     bool OnPlayerDetailReceived(const PlayerData& mine, const PlayerData& theirs);
     bool OnGameReadyReceived();
     bool OnStartGameReceived(bool value);
@@ -129,7 +152,7 @@ class GamePlayManager : public ExtendedBehavior {
     bool OnSetTurnReceived(bool value);
     bool OnCheckResultReceived(int index);
     // The active device's end of an online match on time, with its final counts seen from the
-    // receiver's side (the room property MatchEndProp).
+    // receiver's side (the room properties MatchEndUserProp and MatchEndOpponentProp).
     bool OnMatchEndReceived(int myCount, int opponentCount);
 
     // The card moves of a round are running on this table; the other device's messages wait.
@@ -141,7 +164,9 @@ class GamePlayManager : public ExtendedBehavior {
     // The link to the room service is gone: the match stops where it is, with nothing reported.
     void StopOnlineMatch();
     static constexpr const char* MatchBrokenProp = "MatchBroken";
-    static constexpr const char* MatchEndProp = "MatchEnd";
+    // The active device's counts at the end on time: its user's and its opponent's.
+    static constexpr const char* MatchEndUserProp = "MatchEndUser";
+    static constexpr const char* MatchEndOpponentProp = "MatchEndOpponent";
 
     // The deal draws from this generator; tests and --seed fix its seed. Without a seed each deal
     // seeds a fresh generator from the clock.
@@ -149,8 +174,36 @@ class GamePlayManager : public ExtendedBehavior {
 
     // The computer's pick: from the server's seed when the match has one, else at random.
     int ComputerPick();
+    // What the solo match's win report names: the match id its start report's reply gave and
+    // the attribute picked in each round (-1 for a round whose time ran out).
+    const std::string& SoloMatchId() const { return soloMatchId_; }
+    const std::vector<int>& Picks() const { return picks_; }
 
   private:
+    // A solo match's messenger: its messages go nowhere.
+    class NoMessenger final : public MatchMessenger {
+      public:
+        void Send_Card_Ids(const std::vector<CardId>&, const std::vector<CardId>&, GAME,
+                           GAME_TYPE) override {}
+        void Send_PlayerDetail(const PlayerData&, const PlayerData&) override {}
+        void Send_Game_Ready() override {}
+        void Send_Start_Game(bool) override {}
+        void Send_WinLose_Color(RoundResult, RoundResult, int) override {}
+        void Send_DisplayPopUP(int) override {}
+        void Send_WiningProcess() override {}
+        void Send_LosingProcess() override {}
+        void Send_DrawProcess() override {}
+        void Send_SwitchTurn() override {}
+        void Send_SetTurn(bool) override {}
+        void Send_CheckResult(int) override {}
+    };
+    // The online messenger in an online match, else the one whose messages go nowhere.
+    MatchMessenger& Messenger();
+
+    TimerManager* timers_ = nullptr;
+    UIManager* screens_ = nullptr;
+    MatchMessenger* online_ = nullptr;
+
     void SubscribeRoom();
     void BeginRound();
     void FinishRound(const char* result);

@@ -17,10 +17,6 @@ namespace game {
 
 namespace {
 
-UIManager* UI() {
-    return UIManager::ins;
-}
-
 Side SideOf(bool userTurn) {
     return userTurn ? Side::User : Side::Opponent;
 }
@@ -34,20 +30,20 @@ bool IsMaster() {
 }
 
 // Two hands of the same size, of distinct cards that this catalogue holds.
-bool IsDealable(const std::vector<int>& a, const std::vector<int>& b) {
+bool IsDealable(const std::vector<CardId>& a, const std::vector<CardId>& b) {
     AllCardsManager* catalogue = AllCardsManager::instance;
     if (!catalogue || a.empty() || a.size() != b.size()) {
         return false;
     }
-    std::set<int> known;
+    std::set<CardId> known;
     for (const CardPtr& c : catalogue->allCards) {
         if (c) {
-            known.insert(c->CARD_ID);
+            known.insert(CardId(c->CARD_ID));
         }
     }
-    std::set<int> seen;
-    for (const std::vector<int>* hand : {&a, &b}) {
-        for (int id : *hand) {
+    std::set<CardId> seen;
+    for (const std::vector<CardId>* hand : {&a, &b}) {
+        for (CardId id : *hand) {
             if (!known.count(id) || !seen.insert(id).second) {
                 return false;
             }
@@ -58,8 +54,8 @@ bool IsDealable(const std::vector<int>& a, const std::vector<int>& b) {
 
 }  // namespace
 
-bool GamePlayManager::OnCardIdsReceived(const std::vector<int>& senderIds,
-                                        const std::vector<int>& senderOppoIds, int gameValue,
+bool GamePlayManager::OnCardIdsReceived(const std::vector<CardId>& senderIds,
+                                        const std::vector<CardId>& senderOppoIds, int gameValue,
                                         int gameTypeValue) {
     if (gameState == GameState::PLAY || IsMaster()) {
         return false;
@@ -135,9 +131,10 @@ bool GamePlayManager::OnWinLoseColorReceived(RoundResult activeResult, RoundResu
         !IsAttribute(index) || otherResult != GetOpponentValue(activeResult)) {
         return false;
     }
-    core.SetActive(SideOf(isMyTurn));
-    std::optional<RoundOutcome> outcome = core.Resolve(index);
-    if (!outcome || outcome->result != activeResult) {
+    // The other device's pick is resolved on this table's cards as a pick here is; its result
+    // must be the one this table finds.
+    if (CompareToOpponentCards(index) != activeResult || !outcome_) {
+        outcome_.reset();
         engine::log_error(
             "OnWinLoseColorReceived: the other device's result differs from this "
             "table's cards");
@@ -147,15 +144,7 @@ bool GamePlayManager::OnWinLoseColorReceived(RoundResult activeResult, RoundResu
     remote_.colour = true;
     remote_.index = index;
     remote_.result = activeResult;
-    outcome_ = outcome;
-    current_.attribute = index;
-    current_.activeValue = outcome->activeValue;
-    current_.otherValue = outcome->otherValue;
-    current_.result = std::string(ToString(activeResult));
-    if (Player* active = GetActivePlayer()) {
-        active->SetMyWinLoseColor(activeResult, index);
-    }
-    SetOpponentWinLoseColor(otherResult, index);
+    ShowRoundResult(*outcome_);
     return true;
 }
 
@@ -184,9 +173,7 @@ bool GamePlayManager::OnProcessReceived(RoundResult activeResult) {
         current_.result = "TIMEOUT";
         core.SetActive(SideOf(isMyTurn));
         outcome_ = core.Timeout();
-        if (TimerManager::ins) {
-            TimerManager::ins->StopTimer();
-        }
+        timers_->StopTimer();
     }
     switch (activeResult) {
         case RoundResult::WIN:
@@ -245,10 +232,8 @@ bool GamePlayManager::OnMatchEndReceived(int myCount, int opponentCount) {
     }
     waitingForEnd_ = false;
     roundOpen_ = false;
-    if (TimerManager::ins) {
-        TimerManager::ins->StopGameTimer();
-        TimerManager::ins->StopTimer();
-    }
+    timers_->StopGameTimer();
+    timers_->StopTimer();
     EndOnTime();
     return true;
 }
@@ -260,10 +245,8 @@ void GamePlayManager::StopOnlineMatch() {
     gameState = GameState::GAME_OVER;
     stop_all_routines();
     roundOpen_ = false;
-    if (TimerManager::ins) {
-        TimerManager::ins->StopGameTimer();
-        TimerManager::ins->StopTimer();
-    }
+    timers_->StopGameTimer();
+    timers_->StopTimer();
     for (Player* p : {myPlayer.get(), opponentPlayer.get()}) {
         if (p) {
             p->StopTurnAnimation();
@@ -297,10 +280,8 @@ void GamePlayManager::ShowMatchBroken(const std::string& text) {
     broken_ = true;
     StopOnlineMatch();
     gameState = GameState::GAME_OVER;
-    if (UI()) {
-        UI()->ShowHideLoading(false);
-        UI()->ShowHideWaiting(false);
-    }
+    screens_->ShowHideLoading(false);
+    screens_->ShowHideWaiting(false);
     MessageBox* box = MessageBox::Ins();
     if (!box) {
         return;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/random.h"
+#include "game/core/Random.h"
 
 namespace game {
 
@@ -27,5 +29,24 @@ inline double RandomSeconds(double min, double max) {
 inline engine::Uuid NewUid() {
     return engine::random::uuid();
 }
+
+// The rules' random source on the table: the shuffle's keys are fresh identifiers from the shared
+// generator, and the draws come from the generator handed in (the shared one when none is).
+class TableRandom final : public RandomSource {
+  public:
+    TableRandom() = default;
+    explicit TableRandom(engine::Rng draws) : draws_(draws) {}
+    int Range(int min, int max) override {
+        return draws_ ? draws_->range(min, max) : RandomRange(min, max);
+    }
+    double Unit() override { return draws_ ? draws_->next_double() : engine::random::value(); }
+    RandomKey Key() override {
+        const engine::Uuid u = NewUid();
+        return {u.hi, u.lo};
+    }
+
+  private:
+    std::optional<engine::Rng> draws_;
+};
 
 }  // namespace game

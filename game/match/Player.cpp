@@ -4,11 +4,13 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/backend/AllCardsManager.h"
+#include "game/core/MatchTimings.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/GamePlayManager.h"
 #include "game/match/MatchRandom.h"
 #include "game/model/GameSettings.h"
 #include "game/shell/AudioManager.h"
+#include "game/shell/Palette.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
@@ -21,7 +23,7 @@ constexpr float kSecondScale = 0.95f;
 constexpr float kThirdScale = 0.85f;
 
 engine::Color TurnNameColor() {
-    return engine::Color::rgba8(0xEE, 0x5B, 0x2B);
+    return look::TurnName();
 }
 
 }  // namespace
@@ -38,7 +40,7 @@ void Player::SetPlayerDetail(const PlayerData& pd) {
     pId = pd.PlayerId;
 }
 
-void Player::SetMyCard(const std::vector<int>& cardIds) {
+void Player::SetMyCard(const std::vector<CardId>& cardIds) {
     ResetData();
     AllCardsManager* catalogue = AllCardsManager::instance;
     if (!catalogue || !cardParent) {
@@ -46,11 +48,12 @@ void Player::SetMyCard(const std::vector<int>& cardIds) {
         return;
     }
     const float screenHeight = static_cast<float>(engine().screen().height);
-    for (int id : cardIds) {
-        CardPtr data = catalogue->GetCardById(id);
+    for (CardId id : cardIds) {
+        CardPtr data = catalogue->GetCardById(id.value);
         if (!data) {
             // Both devices must hold the same catalogue; an unknown card is left out.
-            engine::log_error("SetMyCard: card " + std::to_string(id) + " is not in the catalogue");
+            engine::log_error("SetMyCard: card " + std::to_string(id.value) +
+                              " is not in the catalogue");
             continue;
         }
         playerCards.push_back(data);
@@ -73,9 +76,7 @@ void Player::SetMyCard(const std::vector<int>& cardIds) {
     }
     playerCardLeft = static_cast<std::int32_t>(playerCardsElement.size());
     if (!isOpponentPlayer) {
-        if (GamePlayManager::ins) {
-            GamePlayManager::ins->CardDataSeted();
-        }
+        OnCardsSet.invoke();
         start_routine(CardDistributeAnimation());
     }
     UpdateScoreUI();
@@ -147,23 +148,19 @@ void Player::OnCardClicked(int index) {
         card->OnCardClicked.remove(clickHandler_);
         card->DisableCard();
     }
-    if (GamePlayManager::ins) {
-        GamePlayManager::ins->CheckResult(index);
-    }
+    OnPick.invoke(index);
     activeCard = {};
 }
 
 engine::Routine Player::AIPlayRoutine() {
-    co_await engine::WaitSeconds(RandomRange(2, 4));
+    co_await engine::WaitSeconds(RandomRange(kComputerThinkMin, kComputerThinkEnd));
     activeCard = GetTopCard();
     if (CardDataElement* card = activeCard.get()) {
         card->EnableCard();
     }
     int index = GamePlayManager::ins ? GamePlayManager::ins->ComputerPick()
                                      : RandomRange(0, kAttributeCount);
-    if (GamePlayManager::ins) {
-        GamePlayManager::ins->CheckResult(index);
-    }
+    OnPick.invoke(index);
     if (CardDataElement* card = activeCard.get()) {
         card->DisableCard();
     }
@@ -310,9 +307,7 @@ void Player::SetInitionaPosition() {
             engine::tween::anchored_position(&third->object(), {0, kThirdY}, 0.1f);
         }
     }
-    if (GamePlayManager::ins) {
-        GamePlayManager::ins->GameReady();
-    }
+    OnLaidOut.invoke();
 }
 
 void Player::MoveCard() {
@@ -366,6 +361,15 @@ void Player::LossCard(std::function<void(CardDataElement*)> lossCard) {
     CardDataElement* card = GetTopCard();
     if (!card) {
         return;
+    }
+    // The card leaves this side now: if it was this side's active card (the computer's pick, or
+    // online the other device's card, which is enabled here and never clicked), this side lets go
+    // of it. Otherwise a winner holding one card would find the captured card on top, enable it
+    // for its turn, and then see it disabled by this side's end of turn.
+    if (activeCard.get() == card) {
+        card->OnCardClicked.remove(clickHandler_);
+        card->DisableCard();
+        activeCard = {};
     }
     const float s = MoveSpeed();
     ShowTopCard(s);

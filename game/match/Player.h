@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/multicast.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "game/backend/ExtendedBehavior.h"
+#include "game/core/CardId.h"
 #include "game/core/MatchEnums.h"
 #include "game/model/CardData.h"
 #include "game/model/MatchSeams.h"
@@ -44,8 +46,15 @@ class Player : public ExtendedBehavior {
     std::string uid;
     std::optional<engine::Tween> seqAnim;
 
+    // The side's events, which the match controller listens to once the table is built: a pick
+    // of an attribute of the top card (the user's click, or the computer's draw), the user's hand
+    // filled, and the user's dealt stack laid out.
+    engine::Multicast<int> OnPick;
+    engine::Multicast<> OnCardsSet;
+    engine::Multicast<> OnLaidOut;
+
     void SetPlayerDetail(const PlayerData& pd);
-    void SetMyCard(const std::vector<int>& cardIds);
+    void SetMyCard(const std::vector<CardId>& cardIds);
     void ResetData();
     void UpdateScoreUI();
     void SetTurn(bool isMyTurn);

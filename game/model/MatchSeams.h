@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/multicast.h"
+#include "game/core/CardId.h"
 #include "game/core/MatchEnums.h"
 
 namespace game {
@@ -21,8 +22,8 @@ struct PlayerData {
     std::string PlayerName;
 };
 
-// The room manager's calls that the match makes. The online part implements it and registers
-// the instance in MatchSeams::room.
+// The room manager's calls that the match makes. The online part implements it; the menu scene
+// registers the instance in MatchSeams::room when it is composed.
 class MatchRoom {
   public:
     virtual ~MatchRoom() = default;
@@ -39,8 +40,10 @@ class MatchRoom {
 
     // The room service's shared clock in seconds, the same on every connected device.
     virtual double SharedTime() const = 0;
-    // Writes room properties in one update; values are a 64-bit float or a bool.
-    using PropertyValue = std::variant<double, bool>;
+    // Writes room properties in one update; values are a 64-bit float, a bool or a 32-bit
+    // integer. A whole number may come back as either kind of number: the wire packs a
+    // whole-numbered float as an integer.
+    using PropertyValue = std::variant<double, bool, std::int32_t>;
     virtual void SetRoomProperties(const std::map<std::string, PropertyValue>& properties) = 0;
     // The seed the room service chose for this room's deal ("seed"), once both players sit.
     virtual std::optional<std::int64_t> MatchSeed() const { return std::nullopt; }
@@ -53,7 +56,7 @@ class MatchRoom {
 class MatchMessenger {
   public:
     virtual ~MatchMessenger() = default;
-    virtual void Send_Card_Ids(const std::vector<int>& myIds, const std::vector<int>& oppoIds,
+    virtual void Send_Card_Ids(const std::vector<CardId>& myIds, const std::vector<CardId>& oppoIds,
                                GAME game, GAME_TYPE gameType) = 0;
     virtual void Send_PlayerDetail(const PlayerData& first, const PlayerData& second) = 0;
     virtual void Send_Game_Ready() = 0;
@@ -83,8 +86,10 @@ struct MatchReport {
     int gameType = 0;
 };
 
-// Where the match finds the parts it calls. Every hook may stay empty: an empty report sends
-// nothing (as in guest mode), an empty user name reads "Player".
+// Where the match finds the parts it calls. The menu scene sets every hook in one place when it is
+// composed (WireMatchSeams in game/scenes/MenuScene.cpp) and empties them when it goes; the
+// managers themselves never touch them. Every hook may stay empty: an empty report sends nothing
+// (as in guest mode), an empty user name reads "Player".
 struct MatchSeams {
     // The room must outlive the menu scene's match controller, which subscribes to its
     // OnPlayerLeft when it starts and at each online start.

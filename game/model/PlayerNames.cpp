@@ -1,10 +1,10 @@
 // Short names and initials of players' display names.
 #include "game/model/PlayerNames.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "engine/ui.h"
+#include "game/core/Letters.h"
 
 namespace game {
 
@@ -46,21 +46,6 @@ std::string AfterOrganisation(const std::string& full) {
     if (const std::size_t slash = name.rfind('/'); slash != std::string::npos)
         name.erase(0, slash + 1);
     return Trimmed(name);
-}
-
-// The first character of a word, whole when it is a UTF-8 sequence.
-std::string FirstLetter(const std::string& word) {
-    if (word.empty())
-        return "";
-    std::size_t n = 1;
-    const auto lead = static_cast<unsigned char>(word[0]);
-    if (lead >= 0xF0)
-        n = 4;
-    else if (lead >= 0xE0)
-        n = 3;
-    else if (lead >= 0xC0)
-        n = 2;
-    return word.substr(0, std::min(n, word.size()));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The values of ServerStatics. The defaults point at the local services that scripts/run starts.
 #include "game/model/ServerStatics.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace game {
 
 std::string ServerStatics::SERVER_API_BASE_URL = "http://127.0.0.1:8480/v1/api/";
@@ -48,6 +51,16 @@ void ServerStatics::Configure(std::string apiBase, std::string operatorApiBase,
     while (!webSite.empty() && webSite.back() == '/')
         webSite.pop_back();
     WEB_SITE_URL = std::move(webSite);
+}
+
+std::string ServerStatics::RoutedUrl(const std::string& url, const std::string& key,
+                                     const std::string& value) {
+    const bool safe = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    });
+    if (!safe)
+        return url;
+    return url + (url.find('?') == std::string::npos ? "?" : "&") + key + "=" + value;
 }
 
 }  // namespace game

@@ -47,6 +47,13 @@ struct ServerStatics {
     static std::string CHAT_APP_ID;
     static std::string APP_VERSION;
     static std::string CA_FILE;
+
+    // The address with "key=value" added to its query. A cluster's front routes a link by it
+    // (a room's devices to the room's node, a user's chat links to one node, so that a lost link
+    // resumes where its session is); one server ignores it. A value
+    // that is empty or not plain letters, digits, '-' and '_' leaves the address as it is.
+    static std::string RoutedUrl(const std::string& url, const std::string& key,
+                                 const std::string& value);
 };
 
 }  // namespace game

@@ -46,10 +46,6 @@ void ChatManager::on_create() {
     }
     ins = this;
     object().keep_across_scenes();
-    MatchSeams::SendInvitation = [](const std::string& to, const std::string& text) {
-        if (ins)
-            ins->SendInvitation(to, text);
-    };
 }
 
 void ChatManager::on_start() {
@@ -65,7 +61,6 @@ void ChatManager::on_destroy() {
         chatClient->setListener(nullptr);
         chatClient->disconnect();
     }
-    MatchSeams::SendInvitation = nullptr;
     ins = nullptr;
 }
 
@@ -87,8 +82,11 @@ void ChatManager::InitialiseChat() {
     settings.caFile = ServerStatics::CA_FILE;
     chatClient = std::make_unique<net::ChatClient>(this, settings);
     // The service takes the user id from the token, so nobody can read another's invitations.
-    chatClient->connect(ServerStatics::CHAT_SERVER_URL, ServerStatics::CHAT_APP_ID,
-                        ServerStatics::APP_VERSION, AuthSession::ins().Token());
+    // The user's id in the address lets a cluster's front keep the user's chat links on one
+    // node, where a lost link resumes.
+    chatClient->connect(ServerStatics::RoutedUrl(ServerStatics::CHAT_SERVER_URL, "user", userID),
+                        ServerStatics::CHAT_APP_ID, ServerStatics::APP_VERSION,
+                        AuthSession::ins().Token());
 }
 
 void ChatManager::onConnected() {

@@ -125,7 +125,9 @@ void RunUntil(engine::Engine& e, const json& command, ordered_json& answer,
         ordered_json now;
         write(now);
         seen = now.contains(pointer) ? now[pointer] : ordered_json();
-        return seen == *equals;
+        // Compared as the same kind of JSON: clang finds == between the ordered and the plain
+        // kind ambiguous.
+        return json(seen) == *equals;
     };
     if (!engine::run_until(e, holds, timeout)) {
         answer["seen"] = seen;

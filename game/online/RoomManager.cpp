@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "game/backend/AuthSession.h"
 #include "game/backend/UserProfileManager.h"
+#include "game/core/Letters.h"
 #include "game/match/GamePlayManager.h"
 #include "game/match/MatchRandom.h"
 #include "game/match/TimerManager.h"
@@ -23,12 +24,6 @@ RoomManager* RoomManager::ins = nullptr;
 
 namespace {
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 void ShowLoading(bool value) {
     if (UIManager::ins) {
         UIManager::ins->ShowHideLoading(value);
@@ -42,13 +37,9 @@ void RoomManager::on_create() {
     net::ClientSettings settings;
     settings.caFile = ServerStatics::CA_FILE;
     client_ = std::make_unique<net::RoomClient>(static_cast<net::RoomListener*>(this), settings);
-    MatchSeams::room = this;
 }
 
 void RoomManager::on_destroy() {
-    if (MatchSeams::room == this) {
-        MatchSeams::room = nullptr;
-    }
     if (MessageBox::Ins()) {
         MessageBox::Ins()->OnOkClicked.remove(homeSub_);
     }
@@ -97,11 +88,19 @@ void RoomManager::UpdateRoomText() {
 void RoomManager::ConnectToServer(bool isFroomJoin, const std::string& name) {
     isRoomForceJoin = isFroomJoin;
     joiningRoomName = name;
+    // The inviting device names its room before it connects, so that the link can carry the
+    // name to the front and land on the node that will hold the room; the invited device joins
+    // through the same name.
+    if (!isFroomJoin) {
+        roomName = GenerateRoomName();
+    }
+    const std::string& routeKey = isFroomJoin ? name : roomName;
     ShowLoading(true);
     DisconnetToServer();
     std::string nick = MatchSeams::UserName();
-    client_->connect(ServerStatics::ROOM_SERVER_URL, ServerStatics::ROOM_APP_ID,
-                     ServerStatics::APP_VERSION, nick, AuthSession::ins().Token());
+    client_->connect(ServerStatics::RoutedUrl(ServerStatics::ROOM_SERVER_URL, "room", routeKey),
+                     ServerStatics::ROOM_APP_ID, ServerStatics::APP_VERSION, nick,
+                     AuthSession::ins().Token());
     linkActive_ = true;
 }
 
@@ -115,24 +114,20 @@ void RoomManager::DisconnetToServer() {
 }
 
 std::string RoomManager::GenerateRoomName() const {
-    std::vector<std::pair<engine::Uuid, char>> keyed;
+    // Six distinct letters and digits: the first six of the 62 shuffled as the deal shuffles.
+    std::vector<char> symbols;
     for (char c = 'A'; c <= 'Z'; ++c) {
-        keyed.emplace_back(NewUid(), c);
+        symbols.push_back(c);
     }
     for (char c = 'a'; c <= 'z'; ++c) {
-        keyed.emplace_back(NewUid(), c);
+        symbols.push_back(c);
     }
     for (char c = '0'; c <= '9'; ++c) {
-        keyed.emplace_back(NewUid(), c);
+        symbols.push_back(c);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first.hi != b.first.hi ? a.first.hi < b.first.hi : a.first.lo < b.first.lo;
-    });
-    std::string name = GetMyId();
-    for (std::size_t i = 0; i < 6; ++i) {
-        name += keyed[i].second;
-    }
-    return name;
+    TableRandom random;
+    ShuffleByKeys(symbols, random);
+    return GetMyId() + std::string(symbols.begin(), symbols.begin() + 6);
 }
 
 net::RoomOptions RoomManager::RoomOpts() {
@@ -144,7 +139,9 @@ net::RoomOptions RoomManager::RoomOpts() {
 }
 
 void RoomManager::CreateRoom(const std::string& targetUserId) {
-    roomName = GenerateRoomName();
+    if (roomName.empty()) {
+        roomName = GenerateRoomName();
+    }
     net::RoomOptions options = RoomOpts();
     options.expectedUsers = {targetUserId};
     client_->createOrJoin(roomName, options);
@@ -171,7 +168,7 @@ int RoomManager::TotalPlayerInRoom() const {
 }
 
 std::string RoomManager::GetMyName() const {
-    return Upper(client_->nick());
+    return UpperCase(client_->nick());
 }
 
 std::string RoomManager::GetMyId() const {
@@ -186,7 +183,7 @@ std::string RoomManager::GetOppnentName() const {
     const std::string me = GetMyId();
     for (const net::PlayerInfo& p : client_->players()) {
         if (p.userId != me) {
-            return Upper(p.nick);
+            return UpperCase(p.nick);
         }
     }
     return {};
@@ -217,8 +214,10 @@ double RoomManager::SharedTime() const {
 void RoomManager::SetRoomProperties(const std::map<std::string, PropertyValue>& properties) {
     net::Props changes;
     for (const auto& [key, value] : properties) {
-        if (std::holds_alternative<double>(value)) {
-            changes.emplace_back(key, std::get<double>(value));
+        if (const double* d = std::get_if<double>(&value)) {
+            changes.emplace_back(key, *d);
+        } else if (const std::int32_t* i = std::get_if<std::int32_t>(&value)) {
+            changes.emplace_back(key, *i);
         } else {
             changes.emplace_back(key, std::get<bool>(value));
         }
@@ -327,10 +326,14 @@ void RoomManager::onPropsChanged(const net::Props& changes) {
     if (TimerManager::ins) {
         TimerManager::ins->OnRoomPropertiesUpdate(changed);
     }
-    // The end of a match on time goes in line with the match messages sent before it.
-    auto end = changed.find(GamePlayManager::MatchEndProp);
-    if (end != changed.end() && std::holds_alternative<double>(end->second) && SenderReciver::ins) {
-        SenderReciver::ins->ReceiveMatchEnd(std::get<double>(end->second));
+    // The end of a match on time goes in line with the match messages sent before it. Its two
+    // counts are written in one update.
+    auto user = changed.find(GamePlayManager::MatchEndUserProp);
+    auto opponent = changed.find(GamePlayManager::MatchEndOpponentProp);
+    if (user != changed.end() && opponent != changed.end() && SenderReciver::ins) {
+        const double* a = std::get_if<double>(&user->second);
+        const double* b = std::get_if<double>(&opponent->second);
+        SenderReciver::ins->ReceiveMatchEnd(a ? *a : -1, b ? *b : -1);
     }
     auto broken = changed.find(GamePlayManager::MatchBrokenProp);
     if (broken != changed.end() && std::holds_alternative<bool>(broken->second) &&

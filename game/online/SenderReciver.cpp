@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/log.h"
 #include "game/match/GamePlayManager.h"
@@ -63,13 +64,9 @@ bool Result(const net::Args& a, std::size_t i, RoundResult& out) {
 
 void SenderReciver::on_create() {
     ins = this;
-    MatchSeams::messenger = this;
 }
 
 void SenderReciver::on_destroy() {
-    if (MatchSeams::messenger == this) {
-        MatchSeams::messenger = nullptr;
-    }
     if (ins == this) {
         ins = nullptr;
     }
@@ -109,13 +106,14 @@ void SenderReciver::Send_PlayerDetail(const PlayerData& myPlayerData,
     Send("RpcPlayerDetail", {ToJson(myPlayerData), ToJson(oppPlayerData)});
 }
 
-void SenderReciver::Send_Card_Ids(const std::vector<int>& myCardIds,
-                                  const std::vector<int>& oppoCardIds, GAME game,
+void SenderReciver::Send_Card_Ids(const std::vector<CardId>& myCardIds,
+                                  const std::vector<CardId>& oppoCardIds, GAME game,
                                   GAME_TYPE gameType) {
+    const std::vector<int> mine = ToNumbers(myCardIds), theirs = ToNumbers(oppoCardIds);
     Send("RpcSendRecivedCardIds",
-         {std::vector<std::int32_t>(myCardIds.begin(), myCardIds.end()),
-          std::vector<std::int32_t>(oppoCardIds.begin(), oppoCardIds.end()),
-          static_cast<std::int32_t>(game), static_cast<std::int32_t>(gameType)});
+         {std::vector<std::int32_t>(mine.begin(), mine.end()),
+          std::vector<std::int32_t>(theirs.begin(), theirs.end()), static_cast<std::int32_t>(game),
+          static_cast<std::int32_t>(gameType)});
 }
 
 void SenderReciver::Send_Game_Ready() {
@@ -170,11 +168,13 @@ namespace {
 const char* const kMatchEnd = "(MatchEnd)";
 }  // namespace
 
-void SenderReciver::ReceiveMatchEnd(double counts) {
-    const double clamped = std::clamp(counts, 0.0, 1e6);
-    const int activeUser = static_cast<int>(clamped / 1000);
-    const int activeOpponent = static_cast<int>(clamped) % 1000;
-    waiting_.push_back({kMatchEnd, {std::int32_t{activeOpponent}, std::int32_t{activeUser}}});
+void SenderReciver::ReceiveMatchEnd(double activeUser, double activeOpponent) {
+    // A count that is not a whole number of cards in range is queued as -1, which the match
+    // refuses, and the match breaks as for any message it cannot accept.
+    auto count = [](double n) {
+        return n >= 0 && n <= 10000 && n == std::floor(n) ? static_cast<std::int32_t>(n) : -1;
+    };
+    waiting_.push_back({kMatchEnd, {count(activeOpponent), count(activeUser)}});
     on_update();
 }
 
@@ -219,7 +219,7 @@ bool SenderReciver::Apply(const std::string& m, const net::Args& a) {
         std::vector<int> senderIds, senderOppoIds;
         return a.size() == 4 && Ints(a, 0, senderIds) && Ints(a, 1, senderOppoIds) &&
                Int(a, 2, i) && Int(a, 3, j) &&
-               gm->OnCardIdsReceived(senderIds, senderOppoIds, i, j);
+               gm->OnCardIdsReceived(ToCardIds(senderIds), ToCardIds(senderOppoIds), i, j);
     }
     if (m == "RpcGameReady") {
         return a.empty() && gm->OnGameReadyReceived();

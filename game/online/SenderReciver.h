@@ -25,7 +25,7 @@ class SenderReciver : public engine::Behaviour, public MatchMessenger {
 
     void Send_PlayerDetail(const PlayerData& myPlayerData,
                            const PlayerData& oppPlayerData) override;
-    void Send_Card_Ids(const std::vector<int>& myCardIds, const std::vector<int>& oppoCardIds,
+    void Send_Card_Ids(const std::vector<CardId>& myCardIds, const std::vector<CardId>& oppoCardIds,
                        GAME game, GAME_TYPE gameType) override;
     void Send_Game_Ready() override;
     void Send_Start_Game(bool value) override;
@@ -43,7 +43,8 @@ class SenderReciver : public engine::Behaviour, public MatchMessenger {
     void Receive(const std::string& method, const net::Args& args);
     // The active device's final counts of a match that ran out of time (a room property), in line
     // with the messages received before it.
-    void ReceiveMatchEnd(double counts);
+    // The active device's end on time: its user's and its opponent's counts.
+    void ReceiveMatchEnd(double activeUser, double activeOpponent);
     void OnMatchReset() override { waiting_.clear(); }
 
     // PlayerData as it travels: {"PlayerId":"..","PlayerName":".."} without white space.

@@ -8,8 +8,10 @@
 #include "game/backend/APIManager.h"
 #include "game/backend/GuestManager.h"
 #include "game/backend/UserProfileManager.h"
+#include "game/model/PlayerNames.h"
 #include "game/scenes/MatchTable.h"
 #include "game/shell/LookKit.h"
+#include "game/shell/Palette.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
@@ -63,11 +65,7 @@ struct ProfileLook : engine::Behaviour {
         if (p)
             p->color.a = hasPhoto ? 1.0f : 0.0f;
         if (engine::Text* t = initials.get()) {
-            std::string letters = full.empty() ? "G" : std::string(1, full.front());
-            if (std::size_t last = full.rfind(' ');
-                last != std::string::npos && last + 1 < full.size())
-                letters.push_back(full[last + 1]);
-            t->set_text(letters);
+            t->set_text(full.empty() ? "G" : Initials(full));
             t->object().set_active(!hasPhoto);
         }
         if (engine::Text* g = guestNote.get())
@@ -128,7 +126,7 @@ void BuildProfile(engine::Object* profile, UserProfileManager& pm) {
 
 void BuildGuestPrompt(engine::Object* prompt, GuestManager& gm) {
     auto* dim = prompt->add<engine::Image>();
-    dim->color = kit::Hex("#060D18", 0.78f);
+    dim->color = look::Dim(0.78f);
     engine::Object* panel = Child(prompt, "Panel");
     PlaceTopLeft(panel, 72, 640, 936, 640);
     kit::Panel(panel, look::Surface(), 32);

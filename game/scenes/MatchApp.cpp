@@ -1,6 +1,7 @@
 // The match's part of the client's start-up.
 #include "game/scenes/MatchApp.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 
@@ -34,6 +35,13 @@ std::string DefaultCatalogue() {
     std::error_code ec;
     if (std::filesystem::exists(relative, ec)) {
         return relative;
+    }
+    // An installed client keeps its assets apart from the working folder and names them here.
+    if (const char* assets = std::getenv("DUELVANE_ASSETS"); assets && *assets) {
+        std::string installed = std::string(assets) + "/catalogue/cards.json";
+        if (std::filesystem::exists(installed, ec)) {
+            return installed;
+        }
     }
 #ifdef DUELVANE_SOURCE_DIR
     std::string built = std::string(DUELVANE_SOURCE_DIR) + "/" + relative;

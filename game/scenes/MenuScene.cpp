@@ -7,7 +7,9 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "engine/video.h"
+#include "game/backend/APIManager.h"
 #include "game/backend/AllCardsManager.h"
+#include "game/backend/UserProfileManager.h"
 #include "game/match/CardDataElement.h"
 #include "game/match/GamePlayManager.h"
 #include "game/model/GameSettings.h"
@@ -16,8 +18,10 @@
 #include "game/online/RoomManager.h"
 #include "game/online/SenderReciver.h"
 #include "game/scenes/BackendMenu.h"
+#include "game/scenes/CardFace.h"
 #include "game/scenes/MatchTable.h"
 #include "game/scenes/MenuScreens.h"
+#include "game/scenes/ResultScreen.h"
 #include "game/scenes/SplashOverlay.h"
 #include "game/screens/InviteScreens.h"
 #include "game/screens/StandingsScreens.h"
@@ -25,11 +29,101 @@
 #include "game/shell/LookKit.h"
 #include "game/shell/MessageBox.h"
 #include "game/shell/MyDebug.h"
+#include "game/shell/Palette.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
 
 namespace {
+
+// The hooks of MatchSeams, all set here where the menu scene is composed, and put back to empty
+// when the scene goes. Each reads its manager's static field when it runs, so a hook whose
+// manager is gone does nothing. A scene built after this one set its own hooks already; only the
+// newest wiring clears them.
+struct MatchSeamsWiring : engine::Behaviour {
+    static inline int newest = 0;
+    int id = 0;
+    RoomManager* room = nullptr;
+    SenderReciver* messenger = nullptr;
+    void on_destroy() override {
+        if (id != newest) {
+            return;
+        }
+        if (MatchSeams::room == room) {
+            MatchSeams::room = nullptr;
+        }
+        if (MatchSeams::messenger == messenger) {
+            MatchSeams::messenger = nullptr;
+        }
+        MatchSeams::MatchStart = nullptr;
+        MatchSeams::MatchWin = nullptr;
+        MatchSeams::SoloMatchStart = nullptr;
+        MatchSeams::CurrentMatch = nullptr;
+        MatchSeams::GetUserName = nullptr;
+        MatchSeams::GetUserNameSimple = nullptr;
+        MatchSeams::SendInvitation = nullptr;
+        MatchSeams::SetInviteScope = nullptr;
+        MatchSeams::SetBrandName = nullptr;
+    }
+};
+
+void WireMatchSeams(engine::Object* managers, RoomManager* room, SenderReciver* messenger) {
+    MatchSeams::room = room;
+    MatchSeams::messenger = messenger;
+    MatchSeams::MatchStart = [] {
+        if (APIManager::ins)
+            APIManager::ins->MatchStart();
+    };
+    MatchSeams::MatchWin = [] {
+        if (APIManager::ins)
+            APIManager::ins->MatchWin();
+    };
+    MatchSeams::SoloMatchStart = [](MatchSeams::SoloStarted done) {
+        if (APIManager::ins)
+            APIManager::ins->SoloMatchStart(std::move(done));
+        else if (done)
+            done(std::nullopt, {});
+    };
+    MatchSeams::CurrentMatch = [] {
+        MatchReport r;
+        if (GamePlayManager* gm = GamePlayManager::ins) {
+            r.game = gm->game;
+            r.score = gm->GetScore();
+            r.online = gm->isMultiplayer();
+            r.matchId = gm->SoloMatchId();
+            r.gameType = static_cast<int>(gm->game_type);
+            for (std::size_t i = 0; i < gm->Picks().size(); ++i) {
+                r.picks += (i ? "," : "") + std::to_string(gm->Picks()[i]);
+            }
+        }
+        return r;
+    };
+    MatchSeams::GetUserName = [] {
+        return UserProfileManager::ins ? UserProfileManager::ins->GetUserName()
+                                       : std::string("Player");
+    };
+    MatchSeams::GetUserNameSimple = [] {
+        return UserProfileManager::ins ? UserProfileManager::ins->GetUserNameSimple()
+                                       : std::string("Player");
+    };
+    MatchSeams::SendInvitation = [](const std::string& to, const std::string& text) {
+        if (ChatManager::ins)
+            ChatManager::ins->SendInvitation(to, text);
+    };
+    MatchSeams::SetInviteScope = [](GAME g) {
+        if (PlayerInviteManager::ins)
+            PlayerInviteManager::ins->SetGame(g);
+    };
+    MatchSeams::SetBrandName = [](const std::string& name) {
+        if (PlayerInviteManager::ins)
+            PlayerInviteManager::ins->SetBrandName(name);
+    };
+    managers->add_with<MatchSeamsWiring>([&](MatchSeamsWiring& w) {
+        w.id = ++MatchSeamsWiring::newest;
+        w.room = room;
+        w.messenger = messenger;
+    });
+}
 
 void BuildMenuScene(engine::Engine& e) {
     static GameSettings sceneSettings;
@@ -63,8 +157,8 @@ void BuildMenuScene(engine::Engine& e) {
     auto* background = canvas->add<engine::Image>();
     background->color = engine::Color::white();
     canvas->add_with<engine::Gradient>([](engine::Gradient& g) {
-        g.top = engine::Color::rgba8(0x16, 0x30, 0x4F);
-        g.bottom = engine::Color::rgba8(0x0A, 0x13, 0x22);
+        g.top = look::NavyLift();
+        g.bottom = look::NavyDeep();
     });
     engine::Object* managers = e.create("Managers", canvas);
     if (AudioManager::Instance == nullptr) {
@@ -76,7 +170,8 @@ void BuildMenuScene(engine::Engine& e) {
     (void)gm;
     // The room manager before the messenger, and both before the match table subscribes.
     auto* room = managers->add<RoomManager>();
-    managers->add<SenderReciver>();
+    auto* messenger = managers->add<SenderReciver>();
+    WireMatchSeams(managers, room, messenger);
     // The chat connection lives for the whole run, across scene loads.
     if (ChatManager::ins == nullptr)
         e.create("ChatManager")->add<ChatManager>();
@@ -122,7 +217,7 @@ void BuildMenuScene(engine::Engine& e) {
         BuildSplashOverlay(e);
     // The room connection's overlay, top left above everything, while the debug log is on.
     engine::Object* overlay = kit::At(canvas, "RoomText", 24, 24, 520, 200);
-    room->roomText = kit::Label(overlay, "Text", "", 26, false, kit::Hex("#FFC04C"),
+    room->roomText = kit::Label(overlay, "Text", "", 26, false, look::Gold(),
                                 engine::TextAlign::TopLeft, 0, 0, 520, 200);
     overlay->set_active(MyDebug::launchDebugOn);
     RaiseOverlays(e);

@@ -1,6 +1,7 @@
 // The splash overlay: a navy background, the video filling the canvas, and the fade image.
 #include "game/scenes/SplashOverlay.h"
 
+#include "engine/decor.h"
 #include "engine/ui.h"
 #include "engine/video.h"
 #include "game/scenes/MatchTable.h"
@@ -24,6 +25,10 @@ void BuildSplashOverlay(engine::Engine& e) {
     engine::Object* fade = e.create("FadeOut", canvas);
     Stretch(fade);
     auto* fadeImage = fade->add<engine::Image>();
+    // The fade's tint runs from white to a dark grey; on the navy of the video's own backdrop
+    // that is a darkening, where a plain white image flashed the whole screen white after the
+    // dark video and faded through grey.
+    fade->add_with<engine::Gradient>([](engine::Gradient& g) { g.top = g.bottom = look::Navy(); });
     fade->set_active(false);
     canvas->add_with<SplashScreen>([&](SplashScreen& s) {
         s.vp = player;

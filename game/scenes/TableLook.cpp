@@ -2,6 +2,7 @@
 #include "game/scenes/TableLook.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -15,6 +16,8 @@
 #include "game/match/WinLoseDisplay.h"
 #include "game/model/CardData.h"
 #include "game/model/PlayerNames.h"
+#include "game/shell/AudioManager.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 
@@ -22,15 +25,24 @@ void PlateLook::on_update() {
     Player* p = player.get();
     if (!p)
         return;
+    GamePlayManager* gm = GamePlayManager::ins;
+    const bool computer = opponent && (!gm || !gm->isMultiplayer());
     const std::string& full =
         p->playerNameValue.empty() && p->playerName ? p->playerName->text() : p->playerNameValue;
-    if (full == shown_)
+    if (full == shown_ && static_cast<int>(computer) == computerShown_)
         return;
     shown_ = full;
+    computerShown_ = computer;
     if (engine::Text* t = shortName.get())
         t->set_text(computer && full.empty() ? "Computer" : PlateName(full));
-    if (engine::Text* t = initials.get())
+    if (engine::Text* t = initials.get()) {
         t->set_text(Initials(full));
+        t->object().set_active(!computer);
+    }
+    if (engine::Object* o = robot.get())
+        o->set_active(computer);
+    if (engine::Image* d = disc.get())
+        d->color = computer ? computerColor : personColor;
 }
 
 void ValueDots::on_update() {
@@ -38,7 +50,8 @@ void ValueDots::on_update() {
     if (!card)
         return;
     engine::Object* parent = object().parent();
-    const bool inHiddenStack = parent && parent->name() == hiddenIn;
+    const StackLook* stack = parent ? parent->get<StackLook>() : nullptr;
+    const bool inHiddenStack = stack && stack->hidesValues;
     state_.resize(card->cardsFields.size(), -1);
     for (std::size_t i = 0; i < card->cardsFields.size(); ++i) {
         engine::Button* row = card->cardsFields[i].get();
@@ -70,7 +83,7 @@ void ValueDots::on_update() {
             t->font_size = value->font_size;
             t->bold = true;
             t->align = engine::TextAlign::Right;
-            t->color = engine::Color::rgba8(0xB4, 0xC0, 0xCF);
+            t->color = look::Dots();
         }
         if (dots)
             dots->set_active(hidden);
@@ -79,7 +92,8 @@ void ValueDots::on_update() {
 
 void DealCover::on_update() {
     engine::Object* parent = object().parent();
-    if (!parent || parent->name() != dealtIn || object().rect().anchored_position.y <= aboveSlots)
+    const StackLook* stack = parent ? parent->get<StackLook>() : nullptr;
+    if (!stack || !stack->dealtFromAbove || object().rect().anchored_position.y <= aboveSlots)
         return;
     if (auto* card = object().get<CardDataElement>())
         if (engine::Image* cover = card->cardCover.get())
@@ -105,6 +119,7 @@ void TimeUpNotice::on_create() {
         if (!b || !me->object().active_in_hierarchy())
             return;
         b->set_active(true);
+        AudioManager::PlaySound("TimeUp");
         b->set_scale(0.8f);
         engine::tween::kill_target(b);
         engine::tween::scale(b, 1, 0.2f).ease(engine::Ease::OutBack);
@@ -116,12 +131,50 @@ void TimeUpNotice::on_create() {
     });
 }
 
+void TimeUpNotice::on_update() {
+    engine::Object* b = banner.get();
+    engine::Object* other = givesWayTo.get();
+    if (b && other && b->active_self() && other->active_self())
+        b->set_active(false);
+}
+
 void TimeUpNotice::on_destroy() {
     TimerManager::OnTimeFinished.remove(subscription_);
 }
 
+void WinLine::on_update() {
+    engine::Text* from = source.get();
+    if (!from || from->text() == shown_)
+        return;
+    shown_ = from->text();
+    const std::size_t cut = shown_.find('\n');
+    auto trim = [](std::string s) {
+        const std::size_t first = s.find_first_not_of(" \t");
+        const std::size_t last = s.find_last_not_of(" \t");
+        return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+    };
+    const std::string head = trim(shown_.substr(0, cut));
+    const std::string rest =
+        cut == std::string::npos ? std::string() : trim(shown_.substr(cut + 1));
+    const float top = rest.empty() ? headlineTop : headlineTopWithScore;
+    for (engine::Text* t : {headline.get(), headlineShadow.get()}) {
+        if (!t)
+            continue;
+        t->set_text(head);
+        engine::Object& o = t->object();
+        const float drop = t == headlineShadow.get() ? shadowDrop : 0;
+        o.set_anchored_position(
+            {o.rect().anchored_position.x, -(top + drop) - o.rect().size_delta.y / 2});
+    }
+    if (engine::Text* t = score.get()) {
+        t->set_text(rest);
+        t->object().set_active(!rest.empty());
+    }
+}
+
 void ResultLook::on_enable() {
     fall_ = 0;
+    AudioManager::PlaySound("MatchEnd");
     // The entrance: each block rises 60 units into place and fades in, one after the other.
     float delay = 0;
     for (const engine::ObjectRef& ref : rising) {
@@ -167,10 +220,16 @@ void ResultLook::on_enable() {
         const auto* display = object().get<WinLoseDisplay>();
         const int result = display ? display->gameResult : 1;
         const std::string who = computer ? "the computer" : "your colleague";
-        t->set_text(result == 1   ? "You beat " + who
-                    : result == 0 ? (computer ? "The computer" : "Your colleague") +
-                                        std::string(" took the deck this time")
-                                  : "Honours even with " + who);
+        std::string line = result == 1   ? "You beat " + who
+                           : result == 0 ? (computer ? "The computer" : "Your colleague") +
+                                               std::string(" took the deck this time")
+                                         : "Honours even with " + who;
+        // A match the game time ended says so: the counts decided it, not an empty hand.
+        if (gm && gm->endReason == "time") {
+            line[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
+            line = "Time's up: " + line;
+        }
+        t->set_text(line);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "game/core/Letters.h"
+
 namespace game::standings {
 
 namespace {
@@ -65,21 +67,11 @@ std::string FirstWord(std::string_view text) {
 }
 
 std::string ToLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return LowerCase(text);
 }
 
 std::string ToUpper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
+    return UpperCase(text);
 }
 
 float WinPercentage(float won, float played) {

@@ -20,6 +20,7 @@ std::string CleanName(std::string_view text);
 // Trims and keeps the text up to the first blank (only a blank splits, as the league names are
 // written "Gold League"). The letter case is kept.
 std::string FirstWord(std::string_view text);
+// The case changed letter by letter, not byte by byte ("M\u00fcller" -> "M\u00dcLLER").
 std::string ToLower(std::string_view text);
 std::string ToUpper(std::string_view text);
 

@@ -2,10 +2,10 @@
 #include "game/shell/OtherContainer.h"
 
 #include "engine/engine.h"
-#include "engine/platform.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "game/model/ServerStatics.h"
+#include "game/shell/WebPage.h"
 
 namespace game {
 
@@ -30,7 +30,7 @@ void OtherContainer::OpenURL() {
     std::string site = ServerStatics::WEB_SITE_URL;
     if (site.empty() || site.back() != '/')
         site += '/';
-    engine::platform().open_url(site + "page/detail/Duelvane-game-info");
+    OpenWebPage(site + "page/detail/Duelvane-game-info");
 }
 
 void AlertBox::ShowAlertBox(const std::string& text) {

@@ -42,6 +42,9 @@ struct ApiContext {
     std::string publicUrl;
     OperatorClient operatorApi;
     LoginLimiter limiter;
+    // A cluster's nodes count sign-in attempts together; without one the limiter above counts.
+    AttemptLimiter* sharedLimiter = nullptr;
+    AttemptLimiter& signInLimiter() { return sharedLimiter ? *sharedLimiter : limiter; }
     // Match reports per user (the same window counter, keyed by the user id).
     LoginLimiter reportLimiter;
     // Told of every committed change of users and counters.
@@ -82,6 +85,7 @@ void registerCatalogue(Router& router, ApiContext& api);
 void registerStandings(Router& router, ApiContext& api);
 void registerReports(Router& router, ApiContext& api);
 void registerLogin(Router& router, ApiContext& api);
+void registerOperatorRelay(Router& router, ApiContext& api);
 
 // Seeds the store from assets/catalogue/seed.json on the first start and builds the card list.
 void loadCatalogue(ApiContext& api);

@@ -21,6 +21,18 @@ ApiService::ApiService(Store& store, const TokenService& tokens, const ServerCon
 
 ApiService::~ApiService() = default;
 
+Leaderboards& ApiService::leaderboards() {
+    return impl_->context.leaderboards;
+}
+
+LoginLimiter& ApiService::localLimiter() {
+    return impl_->context.limiter;
+}
+
+void ApiService::useSharedLimiter(AttemptLimiter& limiter) {
+    impl_->context.sharedLimiter = &limiter;
+}
+
 std::shared_ptr<rooms::MatchLedger> ApiService::ledger() {
     return makeStoreLedger(impl_->context);
 }
@@ -31,6 +43,7 @@ void ApiService::registerRoutes(Router& router) {
     registerStandings(router, api);
     registerReports(router, api);
     registerLogin(router, api);
+    registerOperatorRelay(router, api);
     router.setNotFound([](const HttpRequest& request) {
         return fail(404, "There is nothing at " + request.path.substr(0, 200) + ".");
     });

@@ -9,6 +9,9 @@ namespace rooms {
 class MatchLedger;
 }
 
+class AttemptLimiter;
+class Leaderboards;
+class LoginLimiter;
 class Router;
 class Store;
 class TokenService;
@@ -28,6 +31,12 @@ class ApiService {
     void registerRoutes(Router& router);
     // The room and chat services' ledger on this backend's store; it lives as long as this.
     std::shared_ptr<rooms::MatchLedger> ledger();
+
+    // Cluster mode: the in-memory leaderboards, told of other nodes' commits, and the limiter the
+    // nodes share in place of this process's own (which stays as its fallback).
+    Leaderboards& leaderboards();
+    LoginLimiter& localLimiter();
+    void useSharedLimiter(AttemptLimiter& limiter);
 
   private:
     struct Impl;

@@ -2,13 +2,14 @@
 #include "server/api/leaderboards.h"
 
 #include "server/api/clock.h"
+#include "server/http/entity.h"
 
-#include <zlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 
 namespace server {
 
@@ -17,32 +18,6 @@ namespace {
 std::string quotedText(const std::string& text) {
     // Bytes that are not UTF-8 become U+FFFD, as in every other reply.
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string gzipOf(const std::string& text) {
-    z_stream z{};
-    // 15 + 16: a gzip header and trailer around the deflate stream.
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
-        throw std::runtime_error("zlib cannot start a gzip stream");
-    }
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END)
-        throw std::runtime_error("zlib could not compress a reply");
-    return out;
-}
-
-std::string tagOf(const std::string& text, const char* suffix) {
-    char tag[48];
-    std::snprintf(tag, sizeof tag, "\"%016zx%s\"", std::hash<std::string>{}(text), suffix);
-    return tag;
 }
 
 BoardPlayer playerOf(const User& user) {
@@ -118,6 +93,13 @@ void Leaderboards::counterChanged(const CounterRow& row) {
         return;
     std::unique_lock lock(dataMutex_);
     ++changes_;
+    auto& rows = rows_[static_cast<std::size_t>(row.scope)];
+    // Counters only grow. Notices of other nodes' commits can arrive after a newer local one;
+    // an older row is then ignored.
+    auto held = std::find_if(rows.begin(), rows.end(),
+                             [&](const Row& r) { return r.userId == row.userId; });
+    if (held != rows.end() && (held->played > row.played || held->won > row.won))
+        return;
     place(rows_[static_cast<std::size_t>(row.scope)],
           Row{row.userId, row.played, row.won, row.createdAt, row.updatedAt});
     ++versions_[static_cast<std::size_t>(row.scope)];
@@ -201,8 +183,8 @@ std::shared_ptr<const BoardReply> Leaderboards::build(const BoardFilter& filter)
     text += "]}";
 
     auto reply = std::make_shared<BoardReply>();
-    reply->etag = tagOf(text, "");
-    reply->gzipEtag = tagOf(text, "-gz");
+    reply->etag = entityTag(text, "");
+    reply->gzipEtag = entityTag(text, "-gz");
     reply->gzip = std::make_shared<const std::string>(gzipOf(text));
     reply->json = std::make_shared<const std::string>(std::move(text));
 
@@ -257,6 +239,9 @@ bool Leaderboards::reload() {
 }
 
 void Leaderboards::reloadLoop(int seconds) {
+    // A background thread's niceness: reading every counter and user from the store takes tens
+    // of milliseconds, and taken from a network thread's core it lengthened the replies' tail.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     std::unique_lock lock(stopMutex_);
     while (!stopWake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopping_; })) {
         lock.unlock();

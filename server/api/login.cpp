@@ -2,6 +2,8 @@
 #include "server/api/api_context.h"
 #include "server/auth/handoff.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -69,8 +71,24 @@ void logLine(const std::string& address, const std::string& employee, const std:
                  employee.c_str(), outcome.c_str());
 }
 
-HttpResponse userLogin(ApiContext& api, const HttpRequest& request) {
+// The client's address: the peer's, or behind a trusted front proxy the X-Real-IP it set, taken
+// only when it is an IP address (it is counted and logged).
+std::string clientAddress(const ApiContext& api, const HttpRequest& request) {
+    const auto& proxies = api.config.trustedProxies;
+    if (std::find(proxies.begin(), proxies.end(), request.remoteAddress) == proxies.end())
+        return request.remoteAddress;
+    const std::string forwarded = request.header("x-real-ip");
+    unsigned char buffer[sizeof(in6_addr)];
+    if (inet_pton(AF_INET, forwarded.c_str(), buffer) == 1 ||
+        inet_pton(AF_INET6, forwarded.c_str(), buffer) == 1)
+        return forwarded;
+    return request.remoteAddress;
+}
+
+HttpResponse userLogin(ApiContext& api, const HttpRequest& incoming) {
     static const std::regex plainIdentifier("[0-9A-Za-z_-]{1,64}");
+    HttpRequest request = incoming;
+    request.remoteAddress = clientAddress(api, incoming);
     const std::int64_t now = api.clock.now(request);
     Form form;
     if (auto error = readForm(request, form))
@@ -89,8 +107,8 @@ HttpResponse userLogin(ApiContext& api, const HttpRequest& request) {
     }
     const bool plain = std::regex_match(employee, plainIdentifier);
     // Only a plain identifier has a window of its own; anything else counts against the address.
-    if (const std::int64_t wait =
-            api.limiter.attempt(request.remoteAddress, plain ? employee : std::string(), now)) {
+    if (const std::int64_t wait = api.signInLimiter().attempt(
+            request.remoteAddress, plain ? employee : std::string(), now)) {
         logLine(request.remoteAddress, plain ? employee : "-",
                 "refused, too many sign-in attempts");
         HttpResponse response =

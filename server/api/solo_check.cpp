@@ -53,7 +53,7 @@ std::int64_t timerSeconds(const std::string& text) {
 
 game::CardRecord recordOf(const Card& card) {
     game::CardRecord r;
-    r.id = static_cast<std::int32_t>(card.id);
+    r.id = game::CardId(static_cast<std::int32_t>(card.id));
     r.values = {static_cast<float>(card.startPrice),   static_cast<float>(card.maximumRange),
                 static_cast<float>(card.chargingTime), static_cast<float>(card.batteryCapacity),
                 static_cast<float>(card.power),        static_cast<float>(card.bootCapacity)};

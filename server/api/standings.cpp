@@ -1,5 +1,6 @@
 // Leaderboards by scope, the current league of a user, and the archive of the last three months.
 #include "server/api/api_context.h"
+#include "server/http/entity.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,62 +37,10 @@ Json playerJson(const PointsRow& row) {
     return j;
 }
 
-// The comma-separated items of a header, trimmed.
-std::vector<std::string> headerItems(const std::string& value) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start <= value.size()) {
-        std::size_t end = value.find(',', start);
-        if (end == std::string::npos)
-            end = value.size();
-        std::string item = value.substr(start, end - start);
-        const auto first = item.find_first_not_of(" \t");
-        const auto last = item.find_last_not_of(" \t");
-        if (first != std::string::npos)
-            out.push_back(item.substr(first, last - first + 1));
-        start = end + 1;
-    }
-    return out;
-}
-
-// Whether Accept-Encoding takes gzip: named (or "*") without q=0.
-bool acceptsGzip(const std::string& header) {
-    for (std::string item : headerItems(header)) {
-        std::transform(item.begin(), item.end(), item.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        const auto semicolon = item.find(';');
-        std::string coding = item.substr(0, semicolon);
-        coding.erase(coding.find_last_not_of(" \t") + 1);
-        if (coding != "gzip" && coding != "x-gzip" && coding != "*")
-            continue;
-        const auto q =
-            semicolon == std::string::npos ? std::string::npos : item.find("q=", semicolon);
-        if (q == std::string::npos)
-            return true;
-        const std::string weight = item.substr(q + 2);
-        if (weight.find_first_not_of("0. \t") != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// Whether If-None-Match names the reply (in either coding: the entity is the same JSON).
-bool matchesTag(const std::string& header, const BoardReply& reply) {
-    for (std::string item : headerItems(header)) {
-        if (item == "*")
-            return true;
-        if (item.starts_with("W/"))
-            item.erase(0, 2);
-        if (item == reply.etag || item == reply.gzipEtag)
-            return true;
-    }
-    return false;
-}
-
 HttpResponse answer(const BoardReply& reply, const HttpRequest& request) {
     const bool gzip = acceptsGzip(request.header("accept-encoding"));
     HttpResponse response;
-    if (matchesTag(request.header("if-none-match"), reply)) {
+    if (matchesTag(request.header("if-none-match"), reply.etag, reply.gzipEtag)) {
         response.status = 304;
     } else {
         response = HttpResponse::json(200, gzip ? reply.gzip : reply.json);

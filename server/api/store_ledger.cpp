@@ -76,7 +76,7 @@ class StoreLedger final : public rooms::MatchLedger {
             rooms::MatchRules r;
             for (const Card& card : api_.store.activeCards()) {
                 game::CardRecord c;
-                c.id = static_cast<std::int32_t>(card.id);
+                c.id = game::CardId(static_cast<std::int32_t>(card.id));
                 c.values = {
                     static_cast<float>(card.startPrice),   static_cast<float>(card.maximumRange),
                     static_cast<float>(card.chargingTime), static_cast<float>(card.batteryCapacity),

@@ -37,8 +37,15 @@ OperatorClient::OperatorClient(std::string baseUrl, std::string caFile)
 }
 
 OperatorReply OperatorClient::employeeDetail(const std::string& employeeId) const {
+    return get(baseUrl_ + "game/employee/detail/" + percentEncode(employeeId));
+}
+
+OperatorReply OperatorClient::brandList() const {
+    return get(baseUrl_ + "admin/brand/list");
+}
+
+OperatorReply OperatorClient::get(const std::string& url) const {
     OperatorReply reply;
-    const std::string url = baseUrl_ + "game/employee/detail/" + percentEncode(employeeId);
     thread_local ThreadHandle handle;
     CURL* curl = handle.curl;
     if (!curl) {

@@ -18,8 +18,11 @@ class OperatorClient {
 
     // GET baseUrl + "game/employee/detail/" + the identifier percent-encoded as one path segment.
     [[nodiscard]] OperatorReply employeeDetail(const std::string& employeeId) const;
+    // GET baseUrl + "admin/brand/list".
+    [[nodiscard]] OperatorReply brandList() const;
 
   private:
+    [[nodiscard]] OperatorReply get(const std::string& url) const;
     std::string baseUrl_;
     std::string caFile_;
 };

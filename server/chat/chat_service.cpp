@@ -53,6 +53,20 @@ class ChatSession final : public realtime::SessionHandler {
             }
             return;
         }
+        if (ChatRelay* relay = service_->relay()) {
+            relay->send(userId_, to, text,
+                        [peer = peer_, seq, service = std::weak_ptr<ChatService>(service_),
+                         from = userId_, to](bool delivered) {
+                            auto s = service.lock();
+                            if (delivered && s)
+                                s->counted(from, to);
+                            if (auto p = peer.lock())
+                                p->send(makeOutgoing(Op::Sent, 2, [&](net::Writer& w) {
+                                    w.u64(seq).boolean(delivered);
+                                }));
+                        });
+            return;
+        }
         std::string name;
         if (service_->ledger_)
             name = service_->ledger_->nameOf(userId_).value_or("");
@@ -126,7 +140,11 @@ std::shared_ptr<realtime::SessionHandler> ChatService::attach(std::weak_ptr<real
 
 void ChatService::connect(const std::string& userId, const std::shared_ptr<realtime::Peer>& peer) {
     std::lock_guard lock(mutex_);
-    users_[userId].connections.push_back(peer);
+    auto& connections = users_[userId].connections;
+    // Told under the lock, so that the relay hears one user's comings and goings in order.
+    if (connections.empty() && relay_)
+        relay_->userOnline(userId);
+    connections.push_back(peer);
 }
 
 void ChatService::disconnect(const std::string& userId, const realtime::Peer* peer) {
@@ -144,6 +162,8 @@ void ChatService::disconnect(const std::string& userId, const realtime::Peer* pe
                 conns.end());
     if (!conns.empty())
         return;
+    if (relay_)
+        relay_->userOffline(userId);
     // The user's last connection is gone: its channels with users who are not connected either
     // are forgotten; the others stay with the user who is still there.
     for (const std::string& channel : it->second.channels) {
@@ -196,6 +216,28 @@ bool ChatService::deliver(const std::string& from, const std::string& to, const 
     if (from != to)
         sendAll(from);
     return delivered;
+}
+
+void ChatService::deliverLocal(const std::string& from, const std::string& to,
+                               const std::string& channel, std::uint64_t number,
+                               const std::string& text) {
+    // The sender's name comes from the directory here as on the sender's node (one store).
+    const std::string fromName = ledger_ ? ledger_->nameOf(from).value_or("") : "";
+    auto out = makeOutgoing(Op::PrivateMessage, 5, [&](net::Writer& w) {
+        w.str(from).str(channel).u64(number).str(text).str(fromName);
+    });
+    std::lock_guard lock(mutex_);
+    for (const std::string* user : {&to, &from}) {
+        if (user == &from && from == to)
+            break;
+        auto it = users_.find(*user);
+        if (it == users_.end())
+            continue;
+        for (const auto& w : it->second.connections) {
+            if (auto p = w.lock())
+                p->send(out);
+        }
+    }
 }
 
 }  // namespace server::chat

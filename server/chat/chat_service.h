@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "server/chat/chat_relay.h"
 #include "server/realtime/service.h"
 
 namespace server::rooms {
@@ -58,6 +59,14 @@ class ChatService final : public realtime::Service,
     // Channels whose message numbers are kept (for tests and the load figures).
     std::size_t channelCount() const;
 
+    // Cluster mode: messages go through the relay, which numbers them for the whole cluster and
+    // calls deliverLocal on every node concerned. Set before the first session.
+    void setRelay(std::shared_ptr<ChatRelay> relay) { relay_ = std::move(relay); }
+    ChatRelay* relay() const { return relay_.get(); }
+    // A message the relay numbered: a copy to every connection on this node of both users.
+    void deliverLocal(const std::string& from, const std::string& to, const std::string& channel,
+                      std::uint64_t number, const std::string& text);
+
   private:
     friend class ChatSession;
     void connect(const std::string& userId, const std::shared_ptr<realtime::Peer>& peer);
@@ -65,6 +74,7 @@ class ChatService final : public realtime::Service,
 
     realtime::RealtimeSettings settings_;
     realtime::TokenVerifier verifier_;
+    std::shared_ptr<ChatRelay> relay_;
     std::shared_ptr<rooms::MatchLedger> ledger_;
     // Send and receive times within the window, oldest first, per user; under windowMutex_.
     std::mutex windowMutex_;

@@ -46,6 +46,8 @@ void applyFile(ServerConfig& config, const std::filesystem::path& file) {
     config.publicUrl = section["public_url"].value_or(config.publicUrl);
     if (auto v = section["assets"].value<std::string>())
         config.assets = relativeTo(base, *v);
+    if (auto v = section["web_root"].value<std::string>(); v && !v->empty())
+        config.webRoot = relativeTo(base, *v);
     config.threads = section["threads"].value_or(config.threads);
     config.tokenHours = section["token_hours"].value_or(config.tokenHours);
     config.acceptedScores = intArray(section["accepted_scores"], config.acceptedScores);
@@ -83,6 +85,14 @@ void applyFile(ServerConfig& config, const std::filesystem::path& file) {
     config.realtimeTotalQueueBytes =
         section["realtime_total_queue_bytes"].value_or(config.realtimeTotalQueueBytes);
     config.realtimeResume = section["realtime_resume"].value_or(config.realtimeResume);
+    config.redis = section["redis"].value_or(config.redis);
+    if (auto* list = section["trusted_proxies"].as_array()) {
+        config.trustedProxies.clear();
+        for (const auto& item : *list) {
+            if (auto v = item.value<std::string>())
+                config.trustedProxies.push_back(*v);
+        }
+    }
 }
 
 std::string check(const ServerConfig& c) {
@@ -118,6 +128,8 @@ std::string check(const ServerConfig& c) {
         c.realtimeTotalQueueBytes < c.realtimeSessionQueueBytes)
         return "realtime_session_queue_bytes must be at least 1024 and realtime_total_queue_bytes "
                "at least as large";
+    if (!c.redis.empty() && !c.db.starts_with("postgresql"))
+        return "a cluster node (redis set) needs a shared PostgreSQL store (db = postgresql...)";
     if (!c.operatorApi.ends_with("/"))
         return "operator_api must end in '/' (for example http://127.0.0.1:8481/api/)";
     return {};
@@ -129,8 +141,10 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
     CLI::App app{
         "duelvane-server: the game backend (/v1/api/), its pictures and the realtime services"};
     std::string configFile;
-    std::string host, data, db, operatorApi, operatorCa, publicUrl, assets, tlsCert, tlsKey;
-    int port = 0, threads = 0, maxConnections = 0;
+    std::string host, data, db, operatorApi, operatorCa, publicUrl, assets, webRoot, tlsCert,
+        tlsKey, redis;
+    std::vector<std::string> trustedProxies;
+    int port = 0, threads = 0, maxConnections = 0, leaderboardReload = 0;
     bool testClock = false, bareEmployeeCode = false;
     std::int64_t testMatchSeed = -1;
     std::string handoffKey;
@@ -148,11 +162,19 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
     app.add_option("--public-url", publicUrl,
                    "base address of picture links (default: this listener)");
     app.add_option("--assets", assets, "folder of the seeded catalogue and its pictures");
+    app.add_option("--web-root", webRoot,
+                   "folder of the game's browser build (build/web), served at /play/");
     app.add_option("--threads", threads, "threads of the pool");
     app.add_option("--max-connections", maxConnections,
                    "connections held at once (default: the open-files limit less a reserve)");
     app.add_option("--tls-cert", tlsCert, "certificate chain (PEM): serve HTTPS and WSS");
     app.add_option("--tls-key", tlsKey, "private key (PEM) of the certificate");
+    app.add_option("--leaderboard-reload-seconds", leaderboardReload,
+                   "reload the in-memory leaderboards from the store this often (0: never)");
+    app.add_option("--redis", redis,
+                   "cluster mode: unix:/path/redis.sock or host:port of the nodes' Redis");
+    app.add_option("--trusted-proxy", trustedProxies,
+                   "address of a front proxy whose X-Real-IP names the client (repeatable)");
     app.add_option("--handoff-key", handoffKey,
                    "key of the operator's signed hand-off (better: DUELVANE_HANDOFF_KEY)");
     app.add_flag("--allow-bare-employee-code", bareEmployeeCode,
@@ -203,6 +225,8 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
         config.publicUrl = publicUrl;
     if (app.count("--assets"))
         config.assets = assets;
+    if (app.count("--web-root"))
+        config.webRoot = webRoot;
     if (app.count("--threads"))
         config.threads = threads;
     if (app.count("--max-connections"))
@@ -211,6 +235,12 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
         config.tlsCert = tlsCert;
     if (app.count("--tls-key"))
         config.tlsKey = tlsKey;
+    if (app.count("--leaderboard-reload-seconds"))
+        config.leaderboardReloadSeconds = leaderboardReload;
+    if (app.count("--redis"))
+        config.redis = redis;
+    if (app.count("--trusted-proxy"))
+        config.trustedProxies = trustedProxies;
     config.testClock = testClock;
     if (app.count("--test-match-seed") && testMatchSeed >= 0 && testMatchSeed <= 0x7fffffff)
         config.testMatchSeed = testMatchSeed;

@@ -21,6 +21,8 @@ struct ServerConfig {
     std::string operatorCa;                                  // CA file for an https operator API
     std::string publicUrl;  // base of picture addresses; empty: the listener's own address
     std::filesystem::path assets = "assets";
+    // The browser build of the game, served at /play/ (empty: not served).
+    std::filesystem::path webRoot;
     int threads = 4;
     int tokenHours = 12;
     std::vector<int> acceptedScores{0, 75, 25};
@@ -72,6 +74,13 @@ struct ServerConfig {
     std::int64_t realtimeSessionQueueBytes = 1024 * 1024;
     std::int64_t realtimeTotalQueueBytes = 256 * 1024 * 1024;
     bool realtimeResume = true;
+    // Cluster mode: the Redis server that carries chat, presence of chat users and the sign-in
+    // limit between nodes ("unix:/path/redis.sock" or "host:port"); empty runs one process on its
+    // own, with everything in memory. A cluster's nodes share one PostgreSQL store as well.
+    std::string redis;
+    // Addresses of the front proxies whose X-Real-IP header names the client (the sign-in limit
+    // per address counts the client, not the proxy). Empty: the header is never believed.
+    std::vector<std::string> trustedProxies;
     // Honour the X-Test-Now header (seconds since the epoch) as the clock of that request. Tests
     // only: it lets a request claim any time.
     bool testClock = false;

@@ -396,7 +396,7 @@ void Session::onHello(const net::Reader& msg) {
                     "this service speaks " + settings().appVersion);
     welcomed_ = true;
     userId_ = *userId;
-    id_ = randomHex(16);
+    id_ = settings().sessionIdPrefix + randomHex(16);
     resumable_ = wantsResume && settings().allowResume;
     if (resumable_) {
         secret_ = randomHex(16);
@@ -437,6 +437,12 @@ void Session::resumeOther(std::uint64_t gen, const net::Reader& msg) {
         return fail(DisconnectCause::AuthenticationFailed, "the token is not valid");
     }
     std::shared_ptr<Session> target = service_->sessions().find(sessionId);
+    if (!target && !settings().sessionIdPrefix.empty() &&
+        !sessionId.starts_with(settings().sessionIdPrefix)) {
+        std::lock_guard lock(stateMutex_);
+        return failNamed(net::causeName(DisconnectCause::ServerShutdown),
+                         "the node that held the session has stopped");
+    }
     if (!target || target.get() == this)
         return refuse("no such session: it ended, or this server never had it");
     if (!transport)

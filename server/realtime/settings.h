@@ -43,6 +43,10 @@ struct RealtimeSettings {
     bool allowResume = true;
     // The largest room, also for rooms created with max_players 0.
     int maxPlayersPerRoom = 32;
+    // Cluster mode: this node's session ids begin with it. A RESUME that reaches this node for
+    // a session id of another node's (the node it was on has stopped, so the front sent the link
+    // elsewhere) ends as that node's shutdown, which the game shows as such.
+    std::string sessionIdPrefix;
     // How long a session that was told DISCONNECT may take to read it before its socket is cut.
     double closeGraceSeconds = 2;
 };

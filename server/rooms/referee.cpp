@@ -126,8 +126,8 @@ Referee::Verdict Referee::dealt(std::int32_t from, const net::Args& a) {
     std::vector<std::int32_t> ids;
     std::map<std::int32_t, game::CardRecord> byId;
     for (const auto& card : rules.catalogue) {
-        ids.push_back(card.id);
-        byId[card.id] = card;
+        ids.push_back(card.id.value);
+        byId[card.id.value] = card;
     }
     game::SeededDraws draws(static_cast<std::uint64_t>(seed_));
     const auto hands =

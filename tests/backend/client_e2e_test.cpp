@@ -42,8 +42,9 @@ struct Services {
         server = std::make_unique<testkit::ServerProcess>(
             DUELVANE_SERVER_BIN,
             std::vector<std::string>{"--port", "0", "--data", (dir.path() / "data").string(),
-                                     "--assets", DUELVANE_ASSETS_DIR, "--allow-bare-employee-code", "--operator-api",
-                                     standin->baseUrl() + "/api/", "--threads", "2"},
+                                     "--assets", DUELVANE_ASSETS_DIR, "--allow-bare-employee-code",
+                                     "--operator-api", standin->baseUrl() + "/api/", "--threads",
+                                     "2"},
             dir.path(), std::vector<std::string>{std::string("DUELVANE_TOKEN_SECRET=") + secret});
     }
 };
@@ -150,6 +151,25 @@ TEST_F(ClientE2E, HandOffSignsInAndOpensTheMenuWithTheCatalogueAndItsPictures) {
     EXPECT_EQ(web->journal()[0].url,
               services->standin->baseUrl() + "/api/game/employee/detail/E1001");
     EXPECT_EQ(SentKinds()[1], "Login");
+}
+
+// A name and an organisation whose first letters lie outside ASCII: the initials of the home
+// avatar and the profile card, and the plate's name, take whole letters.
+TEST_F(ClientE2E, NamesOutsideAsciiAreCutAtWholeLetters) {
+    Start(R"({"EmployeeId":"E1021"})");
+    ASSERT_TRUE(WaitForMenu()) << services->server->stderrText();
+    Find("Canvas/Profile")->set_active(true);  // the profile card fills in while it shows
+    eng->run_frame(1.0 / 60);
+    auto text = [&](const char* path) {
+        engine::Object* o = Find(path);
+        return o ? o->get<engine::Text>()->text() : std::string("(missing)");
+    };
+    EXPECT_EQ(text("Canvas/MainContainer/HomeTab/UserName"), "\u00c5sa \u00d6berg");
+    EXPECT_EQ(text("Canvas/MainContainer/HomeTab/Organisation"), "M\u00fcller Autohaus");
+    EXPECT_EQ(text("Canvas/MainContainer/HomeTab/Avatar/Text"), "\u00c5\u00d6");
+    EXPECT_EQ(text("Canvas/Profile/ProfileCard/Avatar/Initials"), "\u00c5\u00d6");
+    EXPECT_EQ(game::UserProfileManager::ins->GetUserName(),
+              "M\u00fcller Autohaus\n <b>\u00c5sa \u00d6");
 }
 
 TEST_F(ClientE2E, NoHandOffEntersGuestModeWithoutAnyRequestAndThePromptDisablesMultiplayer) {
@@ -300,8 +320,8 @@ TEST(ClientTls, SignInOverVerifiedHttpsAndRefusalWithoutTheCa) {
     testkit::ServerProcess server(
         DUELVANE_SERVER_BIN,
         {"--port", "0", "--data", (dir.path() / "data").string(), "--assets", DUELVANE_ASSETS_DIR,
-         "--tls-cert", cert, "--tls-key", key, "--allow-bare-employee-code", "--operator-api", standin.baseUrl() + "/api/",
-         "--operator-ca", ca},
+         "--tls-cert", cert, "--tls-key", key, "--allow-bare-employee-code", "--operator-api",
+         standin.baseUrl() + "/api/", "--operator-ca", ca},
         dir.path(), {std::string("DUELVANE_TOKEN_SECRET=") + kSecretA});
     ASSERT_TRUE(server.baseUrl().starts_with("https://"));
 

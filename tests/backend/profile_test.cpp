@@ -20,6 +20,9 @@ TEST(UserProfile, NamesFromTheStoredRecord) {
         {"  John   Smith  ", "North Motors ", "North Motors\n <b>John S", "John"},
         {"Dr Jane Mary Doe", "Harbourside", "Harbourside\n <b>Jane M", "Jane"},
         {"Mara\tLindqvist", "A", "A\n <b>Mara L", "Mara"},
+        // The initial is the whole letter, not the first byte of a two-byte letter.
+        {"\u00c5sa \u00d6berg", "M\u00fcller Autohaus", "M\u00fcller Autohaus\n <b>\u00c5sa \u00d6",
+         "\u00c5sa"},
     };
     for (const Case& c : cases) {
         engine::Engine eng;

@@ -13,7 +13,7 @@ namespace {
 // A card whose every attribute has the same value, so any pick compares that value.
 CardRecord Flat(int id, float value) {
     CardRecord c;
-    c.id = id;
+    c.id = CardId(id);
     c.values.fill(value);
     return c;
 }
@@ -21,7 +21,7 @@ CardRecord Flat(int id, float value) {
 std::vector<int> Ids(const std::vector<CardRecord>& hand) {
     std::vector<int> ids;
     for (const CardRecord& c : hand) {
-        ids.push_back(c.id);
+        ids.push_back(c.id.value);
     }
     return ids;
 }
@@ -55,7 +55,7 @@ TEST(MatchCore, EachAttributeResolvesUnderItsOwnRule) {
         std::optional<RoundOutcome> out = core.Resolve(c.attribute);
         ASSERT_TRUE(out) << c.name;
         EXPECT_EQ(out->result, c.expected) << c.name;
-        EXPECT_EQ(out->activeCard, 1) << c.name;
+        EXPECT_EQ(out->activeCard, CardId(1)) << c.name;
         EXPECT_EQ(*out->activeValue, c.active) << c.name;
         EXPECT_EQ(*out->attribute, c.attribute) << c.name;
     }
@@ -127,7 +127,7 @@ TEST(SoloSimulation, MatchesKeepEveryCardEndByCardsOrTimeAndReplayBySeed) {
     std::vector<CardRecord> catalogue;
     for (int id = 1; id <= 34; ++id) {
         CardRecord c;
-        c.id = id;
+        c.id = CardId(id);
         for (std::size_t i = 0; i < c.values.size(); ++i) {
             c.values[i] = static_cast<float>((id * 37 + static_cast<int>(i) * 11) % 23);
         }
@@ -137,7 +137,7 @@ TEST(SoloSimulation, MatchesKeepEveryCardEndByCardsOrTimeAndReplayBySeed) {
         SoloSimulationOptions o;
         o.seed = seed;
         o.cardsPerHand = seed % 2 ? 5 : 15;
-        o.gameTimer = seed % 3 ? 600 : 30;
+        o.timings.gameTimer = seed % 3 ? 600 : 30;
         SoloSimulationResult r = SimulateSoloMatch(catalogue, o);
         ASSERT_FALSE(r.rounds.empty()) << seed;
         for (const SimulatedRound& round : r.rounds) {
@@ -148,7 +148,7 @@ TEST(SoloSimulation, MatchesKeepEveryCardEndByCardsOrTimeAndReplayBySeed) {
             EXPECT_TRUE(last.userCount == 0 || last.opponentCount == 0) << seed;
         } else {
             EXPECT_EQ(r.end, "time") << seed;
-            EXPECT_LE(r.seconds, o.gameTimer) << seed;
+            EXPECT_LE(r.seconds, o.timings.gameTimer) << seed;
         }
         SoloSimulationResult again = SimulateSoloMatch(catalogue, o);
         ASSERT_EQ(again.rounds.size(), r.rounds.size()) << seed;

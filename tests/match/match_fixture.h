@@ -95,7 +95,7 @@ class MatchTest : public ::testing::Test {
         cpu->isBotPlayer = true;
         gm->isMyTurn = true;
         gm->HandleContainers();
-        gm->SetCardByIds(mine, theirs);
+        gm->SetCardByIds(ToCardIds(mine), ToCardIds(theirs));
         gm->SetPlayerDetail();
         for (int i = 0; i < 600 && gm->gameState != GameState::PLAY; ++i) {
             eng.run_frame(1.0 / 60.0);

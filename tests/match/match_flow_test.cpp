@@ -1,6 +1,7 @@
 // Rounds of a solo match: the turn rule, hand order, colours, the pop-up, the sounds and the end.
 #include <set>
 
+#include "game/core/SoloSimulation.h"
 #include "match_fixture.h"
 
 namespace game::testing {
@@ -40,8 +41,8 @@ TEST_F(Rounds, AWinPutsTheWinningCardLowestTheCapturedAboveItAndKeepsTheTurn) {
     EXPECT_EQ(me->activeCard->card->CARD_ID, 13);
     ASSERT_EQ(rounds.size(), 1u);
     EXPECT_EQ(rounds[0].result, "WIN");
-    EXPECT_EQ(rounds[0].activeCard, 1);
-    EXPECT_EQ(rounds[0].otherCard, 11);
+    EXPECT_EQ(rounds[0].activeCard, CardId(1));
+    EXPECT_EQ(rounds[0].otherCard, CardId(11));
     EXPECT_EQ(rounds[0].userCount, 4);
 }
 
@@ -64,6 +65,47 @@ TEST_F(Rounds, ALossHandsTheCardToTheWinnerAndPassesTheTurn) {
     EXPECT_EQ(AudioManager::Instance->played, (std::vector<std::string>{"Win"}));
 }
 
+// The winner of a round who held one card finds the captured card on top, and it is the card the
+// loser had picked with: the winner must still be able to pick with it. Both sides in turn.
+TEST_F(Rounds, AWinnerWhoHeldOneCardTakesTheTurnWithTheCapturedCard) {
+    struct Case {
+        const char* name;
+        std::vector<int> mine, theirs;
+        bool userStarts;
+    };
+    for (const Case& c : {Case{"the user wins", {1}, {12, 11}, false},
+                          Case{"the computer wins", {12, 11}, {1}, true}}) {
+        SCOPED_TRACE(c.name);
+        rounds.clear();
+        StartSolo(c.mine, c.theirs);
+        if (!c.userStarts) {
+            gm->isMyTurn = false;
+            gm->SetTurn(false);  // the computer picks first, with its weak 11
+        } else {
+            ASSERT_TRUE(Pick(1));  // the user's weak 11 loses on range
+        }
+        for (int i = 0; i < 600 && rounds.empty(); ++i) {
+            eng.run_frame(1.0 / 60.0);
+        }
+        ASSERT_EQ(rounds.size(), 1u);
+        EXPECT_EQ(rounds[0].userPicked, c.userStarts);
+        Player* winner = c.userStarts ? cpu : me;
+        EXPECT_EQ(gm->isMyTurn, !c.userStarts) << "the winner picks next";
+        EXPECT_EQ(Ids(winner), (std::vector<int>{1, 11}));
+        if (!c.userStarts) {
+            ASSERT_TRUE(me->GetTopCard()->isActive) << "the captured card takes the user's pick";
+            ASSERT_TRUE(Pick(0));
+            EXPECT_TRUE(ui->roundPopUP->active_self());
+        }
+        for (int i = 0; i < 600 && rounds.size() < 2; ++i) {
+            eng.run_frame(1.0 / 60.0);
+        }
+        ASSERT_EQ(rounds.size(), 2u);
+        EXPECT_EQ(rounds[1].userPicked, !c.userStarts);
+        EXPECT_NE(rounds[1].result, "TIMEOUT") << "the winner's pick decided the second round";
+    }
+}
+
 TEST_F(Rounds, ADrawSendsBothTopCardsDownAndPassesTheTurn) {
     StartSolo({1, 21}, {11, 22});
     ASSERT_TRUE(Pick(2));  // charge time, equal on the twins
@@ -80,7 +122,9 @@ TEST_F(Rounds, ADrawSendsBothTopCardsDownAndPassesTheTurn) {
 
 TEST_F(Rounds, ARoundThatRunsOutIsADrawWithoutColoursOrPopUp) {
     StartSolo({1, 2}, {11, 12});
+    AudioManager::Instance->played.clear();
     Frames(10.05);  // the round timer of 10 seconds
+    EXPECT_EQ(AudioManager::Instance->played, (std::vector<std::string>{"TimeUp"}));
     EXPECT_FALSE(ui->roundPopUP->active_self());
     for (const auto& b : me->GetTopCard()->cardsFields) {
         EXPECT_EQ(b->object().get<engine::Image>()->color, engine::Color::white());
@@ -119,11 +163,16 @@ TEST_F(Rounds, GameTimeRunningOutInThePauseDropsTheRound) {
     StartSolo({11, 1}, {12, 2});
     Frames(1.5);
     ASSERT_TRUE(Pick(0));
+    AudioManager::Instance->played.clear();
     Frames(2.5);  // the game time ends during the pause after the pick
     EXPECT_EQ(gm->gameState, GameState::GAME_OVER);
     EXPECT_EQ(ui->winLoseDisplay->gameResult, 2) << "decided on the counts before the round";
     EXPECT_TRUE(ui->winLoseContainer->active_self());
     EXPECT_TRUE(ui->winLoseDisplay->drawPanel->active_self());
+    // The end is heard, and the result says the time ran out.
+    EXPECT_EQ(AudioManager::Instance->played, (std::vector<std::string>{"MatchEnd"}));
+    EXPECT_EQ(eng.find("Canvas/WinLose/Subtitle")->get<engine::Text>()->text(),
+              "Time's up: honours even with the computer");
     Frames(3);
     EXPECT_EQ(Ids(me), (std::vector<int>{11, 1}));
     EXPECT_TRUE(rounds.empty());
@@ -158,6 +207,8 @@ TEST_F(Rounds, AnEmptiedHandEndsTheMatchRightAfterItsRound) {
     EXPECT_EQ(ui->winLoseDisplay->winText->text(), "YOU WIN!");
     EXPECT_TRUE(ui->winLoseDisplay->playAgainBtn->object().active_self());
     EXPECT_EQ(ends, (std::vector<std::string>{"cards"}));
+    EXPECT_EQ(eng.find("Canvas/WinLose/Subtitle")->get<engine::Text>()->text(),
+              "You beat the computer");
     ASSERT_EQ(rounds.size(), 1u);
     EXPECT_EQ(rounds[0].userCount, 2);
     EXPECT_EQ(rounds[0].opponentCount, 0);
@@ -204,6 +255,28 @@ TEST_F(Rounds, NoIdentifierIsDealtTwice) {
         EXPECT_EQ(all.size(), 10u);
         EXPECT_EQ(distinct.size(), 10u);
     }
+}
+
+// One deal seed deals the same hands on the table as in the solo simulation of that seed.
+TEST_F(Rounds, TheTableDealsWhatTheSoloSimulationOfTheSameSeedDeals) {
+    std::vector<CardRecord> catalogue;
+    for (const CardPtr& c : AllCardsManager::instance->allCards) {
+        CardRecord r;
+        r.id = CardId(c->CARD_ID);
+        for (int i = 0; i < kAttributeCount; ++i) {
+            r.values[static_cast<std::size_t>(i)] = c->Value(i);
+        }
+        catalogue.push_back(r);
+    }
+    gm->dealSeed = 9;
+    gm->SetGame(static_cast<int>(GAME::SOLO_PLAY));
+    gm->SetGameType(static_cast<int>(GAME_TYPE::MINI));
+    SoloSimulationOptions o;
+    o.seed = 9;
+    o.cardsPerHand = gm->amountToDealCards;
+    const SoloSimulationResult simulated = SimulateSoloMatch(catalogue, o);
+    EXPECT_EQ(ToCardIds(Ids(me)), simulated.userHand);
+    EXPECT_EQ(ToCardIds(Ids(cpu)), simulated.opponentHand);
 }
 
 TEST_F(Rounds, ATooSmallCatalogueDealsNothing) {

@@ -130,20 +130,26 @@ TEST_F(Online, AnInvitationNamesTheUserTypeScopeAndRoom) {
 TEST_F(Online, TheReceivedDealIsReadFromTheSendersSide) {
     room.master = false;
     cpu->isBotPlayer = true;
-    ASSERT_TRUE(gm->OnCardIdsReceived({1, 2}, {11, 12}, static_cast<int>(GAME::BRAND), 1));
+    ASSERT_TRUE(gm->OnCardIdsReceived(ToCardIds({1, 2}), ToCardIds({11, 12}),
+                                      static_cast<int>(GAME::BRAND), 1));
     EXPECT_EQ(Ids(me), (std::vector<int>{11, 12}));
     EXPECT_EQ(Ids(cpu), (std::vector<int>{1, 2}));
     EXPECT_FALSE(cpu->isBotPlayer) << "no computer pick runs against a remote player";
     EXPECT_EQ(gm->game, GAME::BRAND);
     EXPECT_EQ(gm->score, 25);
     gm->score = 3;
-    ASSERT_TRUE(gm->OnCardIdsReceived({1, 2}, {11, 12}, static_cast<int>(GAME::BRAND), 7));
+    ASSERT_TRUE(gm->OnCardIdsReceived(ToCardIds({1, 2}), ToCardIds({11, 12}),
+                                      static_cast<int>(GAME::BRAND), 7));
     EXPECT_EQ(gm->score, 3) << "a type other than 0 or 1 leaves the score";
     // Hands this catalogue cannot deal alike are refused, not dealt short.
-    EXPECT_FALSE(gm->OnCardIdsReceived({1, 999}, {11, 12}, static_cast<int>(GAME::BRAND), 1));
-    EXPECT_FALSE(gm->OnCardIdsReceived({1, 2}, {11, 2}, static_cast<int>(GAME::BRAND), 1));
-    EXPECT_FALSE(gm->OnCardIdsReceived({1, 2}, {11}, static_cast<int>(GAME::BRAND), 1));
-    EXPECT_FALSE(gm->OnCardIdsReceived({1, 2}, {11, 12}, static_cast<int>(GAME::SOLO_PLAY), 1));
+    EXPECT_FALSE(gm->OnCardIdsReceived(ToCardIds({1, 999}), ToCardIds({11, 12}),
+                                       static_cast<int>(GAME::BRAND), 1));
+    EXPECT_FALSE(gm->OnCardIdsReceived(ToCardIds({1, 2}), ToCardIds({11, 2}),
+                                       static_cast<int>(GAME::BRAND), 1));
+    EXPECT_FALSE(gm->OnCardIdsReceived(ToCardIds({1, 2}), ToCardIds({11}),
+                                       static_cast<int>(GAME::BRAND), 1));
+    EXPECT_FALSE(gm->OnCardIdsReceived(ToCardIds({1, 2}), ToCardIds({11, 12}),
+                                       static_cast<int>(GAME::SOLO_PLAY), 1));
     gm->OnPlayerDetailReceived({"9", "Ravi K"}, {"7", "Maya O"});
     EXPECT_EQ(me->playerName->text(), "Ravi K");
     EXPECT_EQ(cpu->pId, "7");

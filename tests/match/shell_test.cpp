@@ -1,4 +1,6 @@
 // The headless message box, the exit routine back to the dashboard and the result screen.
+#include "engine/platform.h"
+#include "game/model/ServerStatics.h"
 #include "match_fixture.h"
 
 namespace game::testing {
@@ -91,6 +93,36 @@ TEST_F(Exit, LeavingDuringPlayWaitsASecondBeforeTheDashboard) {
     EXPECT_EQ(dashboard, 1);
 }
 
+TEST_F(Exit, TheTablesXAsksFirstAndOnlyItsOwnYesLeaves) {
+    StartSolo({1, 2}, {11, 12});
+    auto* leave = eng.find("Canvas/GamePlay/LeaveButton")->get<engine::Button>();
+    MessageBox* box = MessageBox::Ins();
+    // Stay: the match goes on, and a later message's OK does not leave it either.
+    ASSERT_TRUE(leave->press());
+    EXPECT_TRUE(box->msgBox->active_self());
+    EXPECT_EQ(box->msgTxt->text(), "Leave the match? It counts as played, not won.");
+    EXPECT_EQ(box->OkText(), "Leave");
+    EXPECT_EQ(box->CancelText(), "Stay");
+    ASSERT_TRUE(box->cancelBtn->press());
+    EXPECT_TRUE(ui->gamePlayContainer->active_self());
+    box->Show("Something else", MsgType::OKONLY, 1, {});
+    ASSERT_TRUE(box->okBtn->press());
+    EXPECT_TRUE(ui->gamePlayContainer->active_self());
+    EXPECT_EQ(gm->gameState, GameState::PLAY);
+    // A message that takes the question's place: its OK is not a leave.
+    ASSERT_TRUE(leave->press());
+    box->Show("An invitation", MsgType::OKONLY, 1, {});
+    ASSERT_TRUE(box->okBtn->press());
+    EXPECT_TRUE(ui->gamePlayContainer->active_self());
+    // Leave: the match is left as before.
+    ASSERT_TRUE(leave->press());
+    ASSERT_TRUE(box->okBtn->press());
+    EXPECT_FALSE(ui->gamePlayContainer->active_self());
+    EXPECT_TRUE(me->playerCardsElement.empty());
+    EXPECT_TRUE(box->OnOkClicked.empty());
+    EXPECT_TRUE(box->OnCancelClicked.empty());
+}
+
 TEST_F(Exit, LeavingOutsidePlayShowsTheMainScreenAtOnce) {
     int dashboard = 0;
     ui->dashBoardButton->on_click.add([&] { ++dashboard; });
@@ -100,6 +132,54 @@ TEST_F(Exit, LeavingOutsidePlayShowsTheMainScreenAtOnce) {
     EXPECT_TRUE(ui->mainContainer->active_self());
     EXPECT_FALSE(ui->gameType->active_self());
     EXPECT_EQ(dashboard, 1);
+}
+
+// A device whose browser opens, or not, recording what it was asked to open.
+struct Browser : engine::Platform {
+    bool opens = true;
+    std::vector<std::string> opened;
+    bool open_url(const std::string& url) override {
+        opened.push_back(url);
+        return opens;
+    }
+};
+
+TEST_F(Exit, TheOperatorsPagesOpenEachAtItsAddressOrSayThatNoBrowserCould) {
+    Browser browser;
+    engine::set_platform(&browser);
+    ui->ShowBottomPanel();
+    const std::string site = ServerStatics::WEB_SITE_URL;
+    struct Case {
+        const char* button;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"Canvas/BottomPanelMain/BottomPanel/HowToPlayButton",
+         site + "/page/detail/Marlquin-how-to-play"},
+        {"Canvas/BottomPanelMain/BottomPanel/TipsButton",
+         site + "/page/detail/Marlquin-how-to-play#tips"},
+        {"Canvas/BottomPanelMain/BottomPanel/GameInfoButton",
+         site + "/page/detail/Duelvane-game-info"},
+        {"Canvas/BottomPanelMain/BottomPanel/PrivacyPolicyButton",
+         site + "/page/detail/Marlquin-privacypolicy"},
+    };
+    MessageBox* box = MessageBox::Ins();
+    for (bool opens : {true, false}) {
+        browser.opens = opens;
+        for (const Case& c : cases) {
+            browser.opened.clear();
+            box->OnClose();
+            ASSERT_TRUE(eng.find(c.button)->get<engine::Button>()->press()) << c.button;
+            EXPECT_EQ(browser.opened, (std::vector<std::string>{c.url})) << c.button;
+            EXPECT_EQ(box->msgBox->active_self(), !opens) << c.button;
+            if (!opens) {
+                std::string said = box->msgTxt->text();
+                std::erase(said, '\n');
+                EXPECT_NE(said.find(c.url), std::string::npos) << c.button;
+            }
+        }
+    }
+    engine::set_platform(nullptr);
 }
 
 TEST_F(Exit, EveryButtonOfTheSceneClicks) {

@@ -119,7 +119,7 @@ class Cheating : public OnlineTest {
         std::vector<game::CardRecord> out;
         for (const json& c : list["data"]["cards"]) {
             game::CardRecord r;
-            r.id = c["id"].get<std::int32_t>();
+            r.id = game::CardId(c["id"].get<std::int32_t>());
             const char* keys[] = {"start_price",      "maximum_range", "charging_time",
                                   "battery_capacity", "power",         "boot_capacity"};
             for (int i = 0; i < 6; ++i) {
@@ -196,7 +196,7 @@ TEST_F(Cheating, AModifiedGuestDeviceWinsNothingAndTheHonestPlayersWinIsRecorded
     const net::Args& deal = *b.last("RpcSendRecivedCardIds");
     std::map<std::int32_t, game::CardRecord> byId;
     for (const auto& card : Catalogue())
-        byId[card.id] = card;
+        byId[card.id.value] = card;
     auto records = [&](const std::vector<std::int32_t>& ids) {
         std::vector<game::CardRecord> out;
         for (std::int32_t id : ids)
@@ -245,7 +245,7 @@ TEST_F(Cheating, AModifiedHostDeviceCannotStackTheDealNorCountAMatchTwice) {
     const std::vector<game::CardRecord> catalogue = Catalogue();
     std::vector<std::int32_t> ids;
     for (const auto& c : catalogue)
-        ids.push_back(c.id);
+        ids.push_back(c.id.value);
     struct Case {
         const char* name;
         const char* room;

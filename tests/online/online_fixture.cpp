@@ -40,6 +40,29 @@ void OnlineTest::TearDown() {
 }
 
 void OnlineTest::StartServices(const Timings& timings) {
+    const fs::path assets = WriteAssets(timings);
+    StartStandin();
+    server = std::make_unique<ServerProcess>(
+        DUELVANE_SERVER_BIN,
+        std::vector<std::string>{"--port", std::to_string(serverPort), "--data",
+                                 (dir.path() / "data").string(), "--assets", assets.string(),
+                                 "--allow-bare-employee-code", "--test-match-seed", "7",
+                                 "--operator-api", standin->baseUrl() + "/api/"},
+        dir.path(), std::vector<std::string>{"DUELVANE_TOKEN_SECRET=" + tokenSecret});
+}
+
+void OnlineTest::StartStandin() {
+    if (!standin) {
+        standin = std::make_unique<ServerProcess>(
+            DUELVANE_STANDIN_BIN,
+            std::vector<std::string>{"--port", "0", "--directory",
+                                     DUELVANE_ASSETS_DIR "/operator/directory.json", "--logos",
+                                     DUELVANE_ASSETS_DIR "/logos"},
+            dir.path());
+    }
+}
+
+fs::path OnlineTest::WriteAssets(const Timings& timings) {
     // The server reads its catalogue from the assets folder: the same pictures, another seed.
     const fs::path assets = dir.path() / "assets";
     fs::create_directories(assets / "catalogue");
@@ -69,23 +92,10 @@ void OnlineTest::StartServices(const Timings& timings) {
         }
         seed["cards"] = std::move(cards);
     }
+    if (timings.editCards)
+        timings.editCards(seed["cards"]);
     std::ofstream(assets / "catalogue" / "seed.json") << seed.dump();
-
-    if (!standin) {
-        standin = std::make_unique<ServerProcess>(
-            DUELVANE_STANDIN_BIN,
-            std::vector<std::string>{"--port", "0", "--directory",
-                                     DUELVANE_ASSETS_DIR "/operator/directory.json", "--logos",
-                                     DUELVANE_ASSETS_DIR "/logos"},
-            dir.path());
-    }
-    server = std::make_unique<ServerProcess>(
-        DUELVANE_SERVER_BIN,
-        std::vector<std::string>{"--port", std::to_string(serverPort), "--data",
-                                 (dir.path() / "data").string(), "--assets", assets.string(),
-                                 "--allow-bare-employee-code", "--test-match-seed", "7",
-                                 "--operator-api", standin->baseUrl() + "/api/"},
-        dir.path(), std::vector<std::string>{"DUELVANE_TOKEN_SECRET=" + tokenSecret});
+    return assets;
 }
 
 void OnlineTest::UseMatchSettings(const std::string& replacements) {
@@ -105,7 +115,8 @@ void OnlineTest::UseMatchSettings(const std::string& replacements) {
 }
 
 std::pair<int, int> OnlineTest::PlayedAndWon(const std::string& scope, int userId) {
-    Reply r = postForm(server->baseUrl() + "/v1/api/leaderboard", {{"leader_board_type", scope}});
+    Reply r = postForm((front.empty() ? server->baseUrl() : front) + "/v1/api/leaderboard",
+                       {{"leader_board_type", scope}});
     nlohmann::json j = nlohmann::json::parse(r.body, nullptr, false);
     if (j.is_discarded() || !j.contains("data"))
         return {-1, -1};
@@ -122,14 +133,16 @@ void OnlineTest::StopServer() {
 
 std::unique_ptr<DrivenClient> OnlineTest::Client(const std::string& employee,
                                                  std::vector<std::string> extraFlags,
-                                                 const std::string& roomUrl) {
+                                                 const std::string& roomUrl,
+                                                 const std::string& chatUrl) {
     const int n = ++clients;
-    const std::string ws = "ws://127.0.0.1:" + std::to_string(server->port());
+    const std::string base = front.empty() ? server->baseUrl() : front;
+    const std::string ws = "ws" + base.substr(4);
     std::vector<std::string> args = {
-        "--api-base",     server->baseUrl() + "/v1/api/",
+        "--api-base",     base + "/v1/api/",
         "--operator-api", standin->baseUrl() + "/api/",
         "--room-url",     roomUrl.empty() ? ws + "/rooms" : roomUrl,
-        "--chat-url",     ws + "/chat",
+        "--chat-url",     chatUrl.empty() ? ws + "/chat" : chatUrl,
         "--data",         (dir.path() / ("client" + std::to_string(n))).string(),
         "--config",       config,
         "--launch-data",  "{\"EmployeeId\":\"" + employee + "\"}"};

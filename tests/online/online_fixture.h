@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct Timings {
     // The catalogue's size: 0 keeps the seed's cards; more repeats them under new identifiers
     // and names (with the same pictures) up to that many.
     int cards = 0;
+    // Rewrites the seed's card list before the server reads it (chosen values for a test).
+    std::function<void(nlohmann::json& cards)> editCards;
 };
 
 class OnlineTest : public ::testing::Test {
@@ -36,13 +39,18 @@ class OnlineTest : public ::testing::Test {
 
     // Starts the services; each test may call it with its own timings.
     void StartServices(const Timings& timings = {});
+    // The assets folder with a catalogue of those timings, and the operator stand-in: what
+    // StartServices starts the server with, for a test that starts servers of its own.
+    std::filesystem::path WriteAssets(const Timings& timings);
+    void StartStandin();
     void StopServer();
     // A client signed in as the employee, on the menu with its catalogue; extraFlags such as
     // "--seed" go on the command line. A roomUrl replaces the room service's address (a relay
     // in front of the server, for example).
     std::unique_ptr<DrivenClient> Client(const std::string& employee,
                                          std::vector<std::string> extraFlags = {},
-                                         const std::string& roomUrl = "");
+                                         const std::string& roomUrl = "",
+                                         const std::string& chatUrl = "");
 
     // The inviting device picks the scope and type, is in the lobby and creates the room for the
     // user. Returns the room's name.
@@ -81,6 +89,9 @@ class OnlineTest : public ::testing::Test {
     std::string config = DUELVANE_SOURCE_DIR "/duelvane.toml";
     std::unique_ptr<ServerProcess> standin;
     std::unique_ptr<ServerProcess> server;
+    // When set ("http://127.0.0.1:PORT"), clients and the standings are reached through it (a
+    // cluster's front) rather than through server.
+    std::string front;
     int clients = 0;
 };
 

@@ -86,6 +86,97 @@ TEST_F(OnlineMatch, AWholeMatchIsMirroredRoundByRoundAndEndsAlikeOnBoth) {
     EXPECT_EQ(wonB, resultB == 1 ? 1 : 0);
 }
 
+// Four cards in a ring: on range the higher identifier wins, on battery the lower, and the other
+// attributes are equal, so any two cards have a winning and a losing attribute either way.
+void RingOfFourCards(json& cards) {
+    cards.erase(cards.begin() + 4, cards.end());
+    for (int i = 0; i < 4; ++i) {
+        json& c = cards[static_cast<std::size_t>(i)];
+        c["id"] = i + 1;
+        c["start_price"] = 30000;
+        c["maximum_range"] = 100 * (i + 1);
+        c["charging_time"] = 5;
+        c["battery_capacity"] = 100 - 10 * (i + 1);
+        c["power"] = 100;
+        c["boot_capacity"] = 300;
+    }
+}
+
+// The winner of a round who held one card finds the card the loser picked with on top of its
+// hand, and on the winner's device that card was the opponent's live card of a fresh turn: the
+// winner must take the next pick with it. Played out with each device as that winner.
+TEST_F(OnlineMatch, AWinnerWhoHeldOneCardTakesTheTurnOnEitherDevice) {
+    StartServices(
+        {.gameTimer = "3.00", .roundTimer = "0.30", .mini = 2, .editCards = RingOfFourCards});
+    auto a = Client("E1001", {"--seed", "5"});
+    auto b = Client("E1005", {"--seed", "6"});
+    HostAndJoin(*a, *b, "DEALERSHIP", "MINI", "105");
+    BothUntilState(*a, *b, "/gameState", "PLAY");
+    if (HasFailure())
+        return;
+    // The active player wins (the other is down to one card), two draws hand the turn over and
+    // back, and the active player loses the first pick of its fresh turn to that one card. Then
+    // the same with the devices' parts swapped.
+    enum Result { Win, Draw, Loss };
+    for (Result r : {Win, Draw, Draw, Loss, Win, Draw, Draw, Loss}) {
+        json sa = State(*a);
+        DrivenClient& active = sa["isMyTurn"].get<bool>() ? *a : *b;
+        DrivenClient& other = &active == a.get() ? *b : *a;
+        json s = State(active);
+        const int mine = s["myPlayer"]["hand"].back(), theirs = s["opponentPlayer"]["hand"].back();
+        if (r == Loss) {
+            ASSERT_EQ(s["opponentPlayer"]["hand"].size(), 1u) << "the winner holds one card";
+        }
+        // Price draws; range or battery wins or loses.
+        const int attribute = r == Draw ? 0 : ((mine > theirs) == (r == Win) ? 1 : 3);
+        UntilState(active, "/myPlayer/canPick", true, 10);
+        active.Must({{"cmd", "pick"}, {"index", attribute}});
+        FinishRound(*a, *b, sa["round"]);
+        DrivenClient& next = r == Win ? active : other;
+        DrivenClient& waiting = r == Win ? other : active;
+        const json canPick = {{"cmd", "until_state"},
+                              {"field", "/myPlayer/canPick"},
+                              {"equals", true},
+                              {"timeout", 10}};
+        const json waits = {
+            {"cmd", "until_state"}, {"field", "/isMyTurn"}, {"equals", false}, {"timeout", 10}};
+        auto [rn, rw] = Both(next, canPick, waiting, waits);
+        ASSERT_TRUE(rn.value("ok", false) && rw.value("ok", false))
+            << "after a "
+            << (r == Win    ? "win"
+                : r == Draw ? "draw"
+                            : "one-card win")
+            << " " << rn.dump() << rw.dump();
+        EXPECT_TRUE(State(next)["isMyTurn"]);
+    }
+    // The last one-card winner's pick decides a round on both tables.
+    json sa = State(*a);
+    DrivenClient& active = sa["isMyTurn"].get<bool>() ? *a : *b;
+    active.Must({{"cmd", "pick"}, {"index", 0}});
+    FinishRound(*a, *b, sa["round"]);
+}
+
+// Names whose first letters lie outside ASCII: both reach the room service whole, the match is
+// dealt and played, and each plate shows the other's name with its letters intact.
+TEST_F(OnlineMatch, PlayersWhoseNamesStartOutsideAsciiPlayAMatch) {
+    StartServices({.gameTimer = "3.00", .roundTimer = "0.30", .mini = 2});
+    auto a = Client("E1021");  // Åsa Öberg of Müller Autohaus
+    auto b = Client("E1022");  // Ümit Çelik, the same dealership
+    HostAndJoin(*a, *b, "DEALERSHIP", "MINI", "122");
+    BothUntilState(*a, *b, "/gameState", "PLAY");
+    if (HasFailure())
+        return;
+    json sa = State(*a), sb = State(*b);
+    ExpectMirrored(sa, sb, "after the deal");
+    EXPECT_EQ(sa["opponentPlayer"]["name"], sb["myPlayer"]["name"]);
+    EXPECT_EQ(sb["opponentPlayer"]["name"], sa["myPlayer"]["name"]);
+    EXPECT_NE(sa["opponentPlayer"]["name"].get<std::string>().find("\u00dc"), std::string::npos)
+        << sa.dump();
+    EXPECT_NE(sb["opponentPlayer"]["name"].get<std::string>().find("\u00c5"), std::string::npos)
+        << sb.dump();
+    PlayRound(*a, *b, 1);
+}
+
 // A started match, for the cases below: A (101) invited B (105) to a MINI match.
 struct Started {
     std::unique_ptr<DrivenClient> a, b;

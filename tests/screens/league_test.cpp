@@ -117,6 +117,15 @@ TEST_F(LeagueTest, HeaderMedalResetDateTopPlayersAndTheOwnRowMarked) {
     EXPECT_TRUE(ui->leagueContainer->active_self());
 }
 
+TEST_F(LeagueTest, OrganisationsAreInCapitalsLetterByLetter) {
+    Report("E1021", 4, 3, 3, 75);  // Åsa Öberg of Müller Autohaus
+    SignInAs("E1021", 121);
+    Load();
+    EXPECT_EQ(Rows(),
+              (std::vector<Row>{{"1", "\u00c5sa \u00d6berg", "M\u00dcLLER AUTOHAUS", "225"}}));
+    EXPECT_EQ(league->userName->text(), "\u00c5sa \u00d6berg");
+}
+
 TEST_F(LeagueTest, MenuControlsOpenTheLeagueAndItsButtonTheArchiveWhileBothStartHidden) {
     Report("E1001", 4, 2, 2, 75);
     Report("E1002", 4, 1, 1, 75, MonthsAgo(1));
@@ -142,6 +151,15 @@ TEST_F(LeagueTest, RankPastTheShownRowsMarksNothing) {
     EXPECT_EQ(league->userPoints->text(), "0");
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_TRUE(Marked().empty());
+}
+
+TEST_F(LeagueTest, AnEmptyTableRanksNobody) {
+    SignInAs("E1005", 105);  // nobody has points this month, Priya neither
+    Load();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(league->userRank->text(), "\u2013") << "not rank 1 beside \"No players yet\"";
+    EXPECT_EQ(league->userPoints->text(), "0");
+    EXPECT_TRUE(league->emptyNotice->active_self());
 }
 
 TEST_F(LeagueTest, HeaderShowsTheFirstWordAsWrittenAndMatchesTheMedalInAnyCase) {

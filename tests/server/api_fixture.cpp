@@ -131,7 +131,7 @@ std::vector<int> ApiTest::winningPicks(std::int64_t seed, int gameType) {
     std::vector<game::CardRecord> catalogue;
     for (const server::Card& card : store->activeCards()) {
         game::CardRecord r;
-        r.id = static_cast<std::int32_t>(card.id);
+        r.id = game::CardId(static_cast<std::int32_t>(card.id));
         r.values = {static_cast<float>(card.startPrice),   static_cast<float>(card.maximumRange),
                     static_cast<float>(card.chargingTime), static_cast<float>(card.batteryCapacity),
                     static_cast<float>(card.power),        static_cast<float>(card.bootCapacity)};

@@ -1,4 +1,5 @@
-// operator-standin: the employee record and the brand list in the shapes the game reads.
+// operator-standin: the employee record and the brand list in the shapes the game reads, and the
+// web pages the game opens.
 #include "http_client.h"
 #include "server_process.h"
 
@@ -68,6 +69,27 @@ TEST_F(Standin, BrandListPointsAtLogosItServes) {
         EXPECT_EQ(logo.body.substr(1, 3), "PNG");
     }
     EXPECT_EQ(standin.stop(), 0) << "SIGTERM stops it cleanly";
+}
+
+TEST_F(Standin, ServesAPageAtEachAddressTheGameOpens) {
+    struct Page {
+        const char* path;
+        const char* heading;
+        const char* section;  // the fragment the game opens it at, when it has one
+    };
+    for (const Page& p : {Page{"/page/detail/Marlquin-how-to-play", "How to play", ""},
+                          Page{"/page/detail/Marlquin-how-to-play", "How to play", "tips"},
+                          Page{"/page/detail/Marlquin-privacypolicy", "Privacy policy", ""},
+                          Page{"/page/detail/Duelvane-game-info", "About Duelvane", ""}}) {
+        const auto reply = testkit::get(standin.baseUrl() + p.path);
+        EXPECT_EQ(reply.status, 200) << p.path;
+        EXPECT_NE(reply.body.find(std::string("<h1>") + p.heading), std::string::npos) << p.path;
+        if (*p.section) {
+            EXPECT_NE(reply.body.find(std::string("id=\"") + p.section + "\""), std::string::npos)
+                << p.path << "#" << p.section;
+        }
+    }
+    EXPECT_EQ(testkit::get(standin.baseUrl() + "/page/detail/Nothing-here").status, 404);
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include "engine/driver.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/platform.h"
 #include "engine/sdl/window.h"
 #include "engine/sdl/window_commands.h"
 #include "engine/store.h"
 #include "game/backend/AllCardsManager.h"
 #include "game/backend/GuestManager.h"
+#include "game/backend/JsonValue.h"
 #include "game/backend/LaunchData.h"
 #include "game/match/AutoPlay.h"
 #include "game/match/CardDataElement.h"
@@ -24,6 +26,7 @@
 #include "game/match/TimerManager.h"
 #include "game/match/WinLoseDisplay.h"
 #include "game/model/GameSettings.h"
+#include "game/online/PlayerInviteManager.h"
 #include "game/scenes/LaunchScene.h"
 #include "game/scenes/MenuScene.h"
 #include "game/shell/UIManager.h"
@@ -63,13 +66,16 @@ class Scenes : public ::testing::Test {
         json a = ask({{"cmd", "press"}, {"path", path}});
         ASSERT_EQ(a["ok"], true) << path << ": " << a.dump();
     }
-    void screenshot(const std::string& name) {
+    // A screen that is one flat colour by design (a fade) passes flat = true.
+    void screenshot(const std::string& name, bool flat = false) {
         std::string file = std::string(DUELVANE_SCREENSHOTS) + "/" + name;
         json a = ask({{"cmd", "screenshot"}, {"file", file}});
         ASSERT_EQ(a["ok"], true) << a.dump();
         windowtest::Png png(file);
         ASSERT_TRUE(png.ok()) << file;
-        EXPECT_GT(png.distinct_colors(), 20u) << file << " looks blank";
+        if (!flat) {
+            EXPECT_GT(png.distinct_colors(), 20u) << file << " looks blank";
+        }
     }
     game::GameSettings settings;
     engine::Engine eng;
@@ -80,7 +86,22 @@ class Scenes : public ::testing::Test {
 TEST_F(Scenes, MenuSoloMatchAndResult) {
     advance(1.5);
     screenshot("splash.png");
-    advance(4);
+    // The video has ended and the overlay fades: from its first frame it darkens the video's
+    // navy, never flashing white.
+    ASSERT_EQ(ask({{"cmd", "until"}, {"path", "SplashCanvas/FadeOut"}, {"active", true}})["ok"],
+              true);
+    screenshot("splash-fade.png", true);
+    {
+        windowtest::Png fade(std::string(DUELVANE_SCREENSHOTS) + "/splash-fade.png");
+        int bright = 0;
+        for (int y = 0; y < fade.height(); y += 40)
+            for (int x = 0; x < fade.width(); x += 40) {
+                SDL_Color c = fade.at(x, y);
+                bright += c.r + c.g + c.b > 3 * 200 ? 1 : 0;
+            }
+        EXPECT_EQ(bright, 0) << "the fade shows white";
+    }
+    advance(2.5);
     screenshot("disclaimer.png");
     press("Canvas/Disclaimer/Panel/OkButton");
     advance(0.2);
@@ -115,6 +136,27 @@ TEST_F(Scenes, MenuSoloMatchAndResult) {
         advance(1.5);
         screenshot(std::string("result-") + name + ".png");
     }
+
+    // An online win: the score stands on a line of its own under the headline, and the
+    // colleague has their initials where the computer has its robot.
+    game::GamePlayManager* gm = game::GamePlayManager::ins;
+    gm->game = game::GAME::DEALERSHIP;
+    gm->score = 25;
+    gm->opponentPlayer->playerNameValue = "Priya Nair";
+    ui->winLoseContainer->set_active(false);
+    ui->winLoseDisplay->gameResult = 1;
+    ui->winLoseContainer->set_active(true);
+    advance(1.5);
+    screenshot("result-online-win.png");
+    EXPECT_EQ(ui->winLoseDisplay->winText->text(), "YOU WIN! \nYour Score : 25");
+    EXPECT_EQ(eng.find("Canvas/WinLose/WinPanel/WinText")->get<engine::Text>()->text(), "YOU WIN!");
+    engine::Object* score = eng.find("Canvas/WinLose/WinPanel/WinScore");
+    ASSERT_TRUE(score && score->active_in_hierarchy());
+    EXPECT_EQ(score->get<engine::Text>()->text(), "Your Score : 25");
+    engine::Object* initials = eng.find("Canvas/WinLose/FinalCards/OpponentAvatar/Initials");
+    ASSERT_TRUE(initials && initials->active_in_hierarchy());
+    EXPECT_EQ(initials->get<engine::Text>()->text(), "PN");
+    gm->game = game::GAME::SOLO_PLAY;
 }
 
 TEST_F(Scenes, TheMatchTableAndTimesUp) {
@@ -126,13 +168,25 @@ TEST_F(Scenes, TheMatchTableAndTimesUp) {
     press("Canvas/GameType/Panel/ClassicButton");
     advance(3);
     screenshot("match-table.png");
+    // The X asks before it leaves; "Stay" goes back to the match.
+    press("Canvas/GamePlay/LeaveButton");
+    advance(0.3);
+    screenshot("match-leave-ask.png");
+    press("MessageBox/MsgBox/Box/CancelButton");
+    EXPECT_TRUE(eng.find("Canvas/GamePlay")->active_self());
     // The opponent's values are dots until a round reveals them.
     game::Player* opponent = game::GamePlayManager::ins->opponentPlayer.get();
     ASSERT_NE(opponent, nullptr);
     engine::Object* top = &opponent->GetTopCard()->object();
     EXPECT_TRUE(top->find("Content/Stats/Power/Dots")->active_self());
     EXPECT_EQ(top->find("Content/Stats/Power/Value")->get<engine::Text>()->color.a, 0);
-    // A round that runs out of time says so.
+    // The look follows the stack the side built, not the container's name.
+    const std::string stackName = opponent->cardParent->name();
+    opponent->cardParent->set_name("Renamed");
+    advance(0.05);
+    EXPECT_EQ(top->find("Content/Stats/Power/Value")->get<engine::Text>()->color.a, 0);
+    opponent->cardParent->set_name(stackName);
+    // A round that runs out of time says so, and why the cards move, clear of the game time.
     game::TimerManager::OnTimeFinished.invoke();
     advance(0.3);
     EXPECT_TRUE(eng.find("Canvas/GamePlay/TimeUp")->active_self());
@@ -148,6 +202,7 @@ TEST_F(Scenes, TheMatchTableAndTimesUp) {
     }
     ASSERT_TRUE(ui->roundPopUP->active_self());
     advance(0.3);
+    EXPECT_FALSE(eng.find("Canvas/GamePlay/TimeUp")->active_self()) << "gives way to the pop-up";
     screenshot("match-round.png");
     engine::Object* shown = &opponent->GetTopCard()->object();
     int revealed = 0;
@@ -156,6 +211,23 @@ TEST_F(Scenes, TheMatchTableAndTimesUp) {
         revealed += dots && !dots->active_self() ? 1 : 0;
     }
     EXPECT_EQ(revealed, 1) << "only the picked row is revealed";
+
+    // Online the colleague's plate has their initials, as on the invite list, not the robot.
+    game::GamePlayManager* gm = game::GamePlayManager::ins;
+    gm->game = game::GAME::DEALERSHIP;
+    opponent->playerNameValue = "Harbourside Motors\n <b>PRIYA N";
+    advance(0.1);
+    screenshot("match-online-plate.png");
+    EXPECT_FALSE(eng.find("Canvas/GamePlay/OpponentPlayer/OpponentPlate/Avatar/Robot")
+                     ->active_in_hierarchy());
+    engine::Object* initials =
+        eng.find("Canvas/GamePlay/OpponentPlayer/OpponentPlate/Avatar/Initials");
+    ASSERT_TRUE(initials->active_in_hierarchy());
+    EXPECT_EQ(initials->get<engine::Text>()->text(), "PN");
+    gm->game = game::GAME::SOLO_PLAY;
+    advance(0.1);
+    EXPECT_TRUE(eng.find("Canvas/GamePlay/OpponentPlayer/OpponentPlate/Avatar/Robot")
+                    ->active_in_hierarchy());
 }
 
 TEST_F(Scenes, TheLaunchScreenAfterAFailedSignIn) {
@@ -204,6 +276,18 @@ TEST_F(Scenes, AGuestsFirstRunShowsOneDialogAtATime) {
 TEST_F(Scenes, TabsAndScreensOfTheMenu) {
     advance(5);
     press("Canvas/Disclaimer/Panel/OkButton");
+    // The match choice says whom the match is against.
+    press("Canvas/MainContainer/HomeTab/DealershipButton");
+    advance(0.3);
+    screenshot("game-type-online.png");
+    EXPECT_EQ(eng.find("Canvas/GameType/Panel/Caption")->get<engine::Text>()->text(),
+              "O N L I N E   D U E L");
+    EXPECT_NE(eng.find("Canvas/GameType/Panel/Text")
+                  ->get<engine::Text>()
+                  ->text()
+                  .find("colleague at your dealership"),
+              std::string::npos);
+    press("Canvas/GameType/Panel/CloseButton");
     for (const char* tab : {"Leaderboard", "League", "Cards", "Profile"}) {
         press(std::string("Canvas/MainContainer/TabBar/") + tab + "Tab");
         advance(0.2);
@@ -216,11 +300,55 @@ TEST_F(Scenes, TabsAndScreensOfTheMenu) {
     advance(0.2);
     screenshot("settings-off.png");
     press("Canvas/Settings/SoundToggleRow/SoundToggle");
+    // The row's caption flips its switch too.
+    auto* vibration =
+        eng.find("Canvas/Settings/VibrationToggleRow/VibrationToggle")->get<engine::Toggle>();
+    const bool was = vibration->is_on();
+    press("Canvas/Settings/VibrationToggleRow");
+    EXPECT_NE(vibration->is_on(), was);
+    press("Canvas/Settings/VibrationToggleRow");
+    EXPECT_EQ(vibration->is_on(), was);
     press("Canvas/Settings/CloseButton");
     press("Canvas/MainContainer/TabBar/HomeTab");
     press("Canvas/MainContainer/HomeTab/BottomPanelButton");
     advance(0.5);
     screenshot("bottom-panel.png");
+    // A desktop without a browser: a page's button says so, with the page's address.
+    {
+        engine::Platform* device = &engine::platform();
+        engine::Platform noBrowser;
+        engine::set_platform(&noBrowser);
+        press("Canvas/BottomPanelMain/BottomPanel/TipsButton");
+        advance(0.4);
+        screenshot("page-no-browser.png");
+        EXPECT_TRUE(eng.find("MessageBox/MsgBox")->active_self());
+        press("MessageBox/MsgBox/Box/OkButton");
+        engine::set_platform(device);
+    }
+    press("Canvas/BottomPanelMain/BottomPanel/CloseBottomPanelButton");
+    advance(0.5);
+
+    // The invite list of a brand with nobody online says so in the brand's words.
+    {
+        game::PlayerInviteManager* invite = game::PlayerInviteManager::ins;
+        ASSERT_NE(invite, nullptr);
+        invite->SetGame(game::GAME::BRAND);
+        invite->SetBrandName("Voltara");
+        game::UIManager::ins->ShowHideInvitePlayer(true);
+        invite->OnOnlinePlayersLoaded(*game::JsonValue::Parse(R"({"success":true,"data":[]})"));
+        advance(0.3);
+        screenshot("invite-nobody.png");
+        EXPECT_EQ(invite->noPlayerText->text(),
+                  "No dealer of Voltara is online right now. Try again later.");
+        game::UIManager::ins->ShowHideInvitePlayer(false);
+    }
+
+    // The bell before any invitation: the list says there are none.
+    press("Canvas/MainContainer/HomeTab/NotificationButton");
+    advance(0.3);
+    screenshot("invitations-empty.png");
+    EXPECT_TRUE(eng.find("Canvas/Invitations/Empty")->active_in_hierarchy());
+    press("Canvas/Invitations/Back");
 }
 
 }  // namespace

@@ -90,6 +90,11 @@ struct Config {
     // A's and B's), as a phone losing its network; with resume the rooms must go on unharmed.
     double cutShare = 0;
     double cutEvery = 2;
+    // Each pair's links carry its room's name (?room=), for a cluster's front that routes by it.
+    bool routeByRoom = false;
+    [[nodiscard]] std::string urlFor(const std::string& room) const {
+        return routeByRoom ? url + "?room=" + room : url;
+    }
 };
 
 struct Worker;
@@ -129,6 +134,7 @@ struct Pair {
     Clock::time_point t0;  // A's call went out
     Clock::time_point tB;  // B's answer went out
     bool ready = false, failed = false, running = false, done = false, closing = false;
+    bool broken = false;  // Ended by a lost link rather than by its last round.
 
     net::RoomClient& side(bool isA) { return isA ? *a : *b; }
     void lobby(bool isA);
@@ -196,7 +202,7 @@ void Pair::lobby(bool isA) {
 void Pair::joined(bool isA) {
     if (isA) {
         b->connect(
-            w->cfg->url, "duelvane-rooms", "v1", "B" + std::to_string(idx),
+            w->cfg->urlFor(name), "duelvane-rooms", "v1", "B" + std::to_string(idx),
             server::TokenService(w->cfg->secret, std::chrono::hours(2)).issue(std::stoll(userB)));
     }
     if (!isA && !ready && a->playerCount() == 2)
@@ -227,6 +233,7 @@ void Pair::lost(const std::string& why) {
         return setupFailed(why);
     if (running && !done) {
         w->fault("room " + std::to_string(idx) + ": " + why);
+        broken = true;
         finish();
     }
 }
@@ -361,8 +368,8 @@ int run(const Config& cfg) {
         threads.emplace_back([w, &cfg, &go, &stop] {
             server::TokenService tokens(cfg.secret, std::chrono::hours(2));
             for (auto& p : w->pairs)
-                p->a->connect(cfg.url, "duelvane-rooms", "v1", "A" + std::to_string(p->idx),
-                              tokens.issue(std::stoll(p->userA)));
+                p->a->connect(cfg.urlFor(p->name), "duelvane-rooms", "v1",
+                              "A" + std::to_string(p->idx), tokens.issue(std::stoll(p->userA)));
             bool started = false;
             auto nextCutAt = Clock::time_point::max();
             while (!stop.load()) {
@@ -435,7 +442,7 @@ int run(const Config& cfg) {
 
     std::vector<float> all, hops;
     long rpcs = 0, propsSent = 0, propsNotified = 0, faults = 0, setupErrors = 0, stalled = 0,
-         running = 0, cuts = 0;
+         running = 0, cuts = 0, doneRooms = 0, brokenRooms = 0;
     bool capped = false;
     std::string sample;
     for (auto& w : workers) {
@@ -454,6 +461,10 @@ int run(const Config& cfg) {
             propsNotified += p->aProps + p->bProps;
             if (p->running && !p->done)
                 ++stalled;
+            if (p->done && !p->broken && p->sent >= cfg.rounds)
+                ++doneRooms;
+            if (p->broken)
+                ++brokenRooms;
             const long updates = p->sent > 0 ? (p->sent - 1) / 10 : 0;
             if (p->done && (p->aProps != updates || p->bProps != updates))
                 ++faults;
@@ -504,7 +515,8 @@ int run(const Config& cfg) {
       << ",\"server_threads\":" << orNull(s1.ok, std::to_string(s1.threads))
       << ",\"client_cpu_s\":" << fixed(cpu1 - cpu0, 2)
       << ",\"capped\":" << (capped ? "true" : "false") << ",\"setup_errors\":" << setupErrors
-      << ",\"stalled_rooms\":" << stalled << ",\"faults\":" << faults;
+      << ",\"stalled_rooms\":" << stalled << ",\"rooms_done\":" << doneRooms
+      << ",\"rooms_broken\":" << brokenRooms << ",\"faults\":" << faults;
     if (srvCpu >= 0)
         o << ",\"server_cpu_util\":" << fixed(srvCpu / wall, 2);
     if (!sample.empty()) {
@@ -525,7 +537,11 @@ int main(int argc, char** argv) {
     tools::Config cfg;
     int port = 0;
     CLI::App app{"loadgen: two-player rooms ping-ponging remote calls against duelvane-server"};
-    app.add_option("--port", port, "port of duelvane-server on 127.0.0.1")->required();
+    app.add_option("--port", port, "port of duelvane-server (or a cluster's front) on 127.0.0.1")
+        ->required();
+    app.add_flag("--route-by-room", cfg.routeByRoom,
+                 "each pair's links name its room in the address, as the game's do, so that a "
+                 "cluster's front sends both to the room's node");
     app.add_option("--rooms", cfg.rooms, "rooms (pairs of clients)");
     app.add_option("--rounds", cfg.rounds, "round trips per room");
     app.add_option("--duration-cap", cfg.capSeconds, "seconds the measured phase may last at most");

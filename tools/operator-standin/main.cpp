@@ -1,5 +1,7 @@
-// operator-standin: serves the operator's employee look-up and brand list for local play and tests.
+// operator-standin: serves the operator's employee look-up, brand list and web pages for local play
+// and tests.
 #include "directory.h"
+#include "pages.h"
 #include "server/auth/handoff.h"
 #include "server/http/form.h"
 #include "server/http/http_server.h"
@@ -77,7 +79,8 @@ std::map<std::string, std::string> loadLogos(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
     CLI::App app{
-        "operator-standin: the operator's employee look-up and brand list, from a JSON directory"};
+        "operator-standin: the operator's employee look-up, brand list and web pages, from a JSON "
+        "directory"};
     std::string configFile, host, directory, logos, publicUrl, tlsCert, tlsKey, handOffFor;
     int port = 0;
     app.add_option("--config", configFile, "settings file (default: ./duelvane.toml when present)");
@@ -194,6 +197,22 @@ int main(int argc, char** argv) {
                 server::HttpResponse response;
                 response.contentType = "image/png";
                 response.body = it->second;
+                return response;
+            },
+            server::Work::Inline);
+        // The operator's web pages that the game opens in the browser.
+        const std::string pagePrefix = "/page/detail/";
+        router.addPrefix(
+            {"GET"}, pagePrefix,
+            [pagePrefix](const server::HttpRequest& request) {
+                const auto html = tools::detailPage(request.path.substr(pagePrefix.size()));
+                if (!html) {
+                    return server::HttpResponse::json(
+                        404, R"({"error":true,"code":404,"message":"No such page"})");
+                }
+                server::HttpResponse response;
+                response.contentType = "text/html; charset=utf-8";
+                response.body = *html;
                 return response;
             },
             server::Work::Inline);
