@@ -4,36 +4,25 @@
 #include <algorithm>
 #include <map>
 
+#include "game/core/Deal.h"
+
 namespace game {
 
-int SeededDraws::Below(int n) {
-    if (n < 1) {
-        return 0;
-    }
-    const std::uint64_t range = static_cast<std::uint64_t>(n);
-    // The largest multiple of range that fits, so that every remainder is equally likely.
-    const std::uint64_t limit = UINT64_MAX - UINT64_MAX % range;
-    std::uint64_t x = rng_();
-    while (x >= limit) {
-        x = rng_();
-    }
-    return static_cast<int>(x % range);
-}
-
 std::array<std::vector<std::int32_t>, 2> DealFromSeed(std::vector<std::int32_t> ids, int count,
-                                                      SeededDraws& draws) {
+                                                      RandomSource& random) {
     std::array<std::vector<std::int32_t>, 2> hands;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    if (count < 1 || ids.size() < 2 * static_cast<std::size_t>(count)) {
+    if (count < 1) {
         return hands;
     }
-    for (std::size_t i = ids.size() - 1; i > 0; --i) {
-        std::swap(ids[i], ids[static_cast<std::size_t>(draws.Below(static_cast<int>(i + 1)))]);
+    const DealtHands dealt = DealHands(ToCardIds({ids.begin(), ids.end()}), count, random);
+    for (CardId id : dealt.user) {
+        hands[0].push_back(id.value);
     }
-    const auto n = static_cast<std::ptrdiff_t>(count);
-    hands[0].assign(ids.begin(), ids.begin() + n);
-    hands[1].assign(ids.begin() + n, ids.begin() + 2 * n);
+    for (CardId id : dealt.opponent) {
+        hands[1].push_back(id.value);
+    }
     return hands;
 }
 
@@ -47,8 +36,8 @@ SoloReplay ReplaySoloMatch(const std::vector<CardRecord>& catalogue, int count, 
             ids.push_back(card.id.value);
         }
     }
-    SeededDraws draws(seed);
-    const auto hands = DealFromSeed(ids, count, draws);
+    SeededRandom random(seed);
+    const auto hands = DealFromSeed(ids, count, random);
     if (hands[0].empty()) {
         return replay;
     }
@@ -67,7 +56,7 @@ SoloReplay ReplaySoloMatch(const std::vector<CardRecord>& catalogue, int count, 
         }
         std::optional<RoundOutcome> outcome;
         if (core.Active() == Side::Opponent) {
-            if (pick != ComputerPick(draws)) {
+            if (pick != ComputerPick(random)) {
                 return replay;
             }
             outcome = core.Resolve(pick);

@@ -4,35 +4,22 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "game/core/MatchCore.h"
+#include "game/core/Random.h"
 
 namespace game {
 
-// Draws that come out alike on every platform: the standard fixes mt19937_64's outputs, and the
-// reduction to a range is done here (the standard library's distributions and shuffle differ
-// between implementations).
-class SeededDraws {
-  public:
-    explicit SeededDraws(std::uint64_t seed) : rng_(seed) {}
-    // A whole number in [0, n), without bias; 0 when n < 1.
-    int Below(int n);
-
-  private:
-    std::mt19937_64 rng_;
-};
-
-// Two hands of count distinct cards each: the ids in ascending order, shuffled by draws
-// (Fisher-Yates from the last place down), the first count to the user (from the bottom up), the
-// next count to the computer. Empty hands when there are fewer than 2 * count ids or count < 1.
+// Two hands of count distinct cards each, dealt by DealHands from the ids in ascending order (an
+// order every device and the server know alike), the user's first. Empty hands when there are
+// fewer than 2 * count ids or count < 1.
 std::array<std::vector<std::int32_t>, 2> DealFromSeed(std::vector<std::int32_t> ids, int count,
-                                                      SeededDraws& draws);
+                                                      RandomSource& random);
 
 // The computer's pick on its turn: the next draw over the six attributes.
-inline int ComputerPick(SeededDraws& draws) {
-    return draws.Below(kAttributeCount);
+inline int ComputerPick(RandomSource& random) {
+    return random.Range(0, kAttributeCount);
 }
 
 // A replay of a solo match from its seed and the attribute picked in every round, in order (-1

@@ -317,7 +317,7 @@ void GamePlayManager::DistributeCards() {
         for (const CardPtr& c : catalogue->allCards) {
             numbers.push_back(c->CARD_ID);
         }
-        draws_ = std::make_shared<SeededDraws>(static_cast<std::uint64_t>(*seed));
+        draws_ = std::make_shared<SeededRandom>(static_cast<std::uint64_t>(*seed));
         auto hands = DealFromSeed(numbers, n, *draws_);
         const std::vector<CardId> myIds = ToCardIds({hands[0].begin(), hands[0].end()});
         const std::vector<CardId> oppoIds = ToCardIds({hands[1].begin(), hands[1].end()});

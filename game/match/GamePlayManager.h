@@ -17,7 +17,7 @@
 
 namespace game {
 
-class SeededDraws;
+class SeededRandom;
 
 class Player;
 class CardDataElement;
@@ -244,7 +244,7 @@ class GamePlayManager : public ExtendedBehavior {
     void DealSinglePlayer();
     // A deal from the server's seed, and the draws it goes on to give the computer's picks.
     std::optional<std::int64_t> soloSeed_;
-    std::shared_ptr<SeededDraws> draws_;
+    std::shared_ptr<SeededRandom> draws_;
     std::string soloMatchId_;
     std::vector<int> picks_;  // each round's attribute, -1 for a time-out (solo)
     std::uint64_t soloStarts_ = 0;

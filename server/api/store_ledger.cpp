@@ -3,6 +3,8 @@
 
 #include "server/api/clock.h"
 
+#include "game/core/Letters.h"
+
 #include <cctype>
 #include <chrono>
 #include <mutex>
@@ -58,7 +60,7 @@ class StoreLedger final : public rooms::MatchLedger {
         auto user = find(userId);
         if (!user)
             return std::nullopt;
-        return trim(user->playerName);
+        return nickFromDirectory(*user);
     }
 
     std::optional<std::string> nameOf(const std::string& userId) override {
@@ -137,6 +139,33 @@ class StoreLedger final : public rooms::MatchLedger {
 };
 
 }  // namespace
+
+std::string nickFromDirectory(const User& user) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : trim(user.playerName) + " ") {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    std::string first, second;
+    if (words.size() >= 3) {
+        first = words[1];
+        second = words[2];
+    } else {
+        first = words.empty() ? "" : words[0];
+        second = words.size() > 1 ? words[1] : "";
+    }
+    std::string out = trim(user.organizationName);
+    out.append("\n <b>").append(first);
+    if (!second.empty())
+        out.append(" ").append(game::FirstLetter(second));
+    return out;
+}
 
 std::shared_ptr<rooms::MatchLedger> makeStoreLedger(ApiContext& api) {
     return std::make_shared<StoreLedger>(api);

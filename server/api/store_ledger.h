@@ -11,4 +11,9 @@ namespace server {
 
 std::shared_ptr<rooms::MatchLedger> makeStoreLedger(ApiContext& api);
 
+// The nick the client gives its own user, built from the directory's record: the organisation,
+// "\n <b>", then the short name (the second word of a three-word name, else the first) and the
+// initial of the word after it.
+std::string nickFromDirectory(const User& user);
+
 }  // namespace server

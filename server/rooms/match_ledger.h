@@ -24,8 +24,9 @@ struct MatchRules {
 class MatchLedger {
   public:
     virtual ~MatchLedger() = default;
-    // The nick name the room service gives a player and the name the chat service stamps on its
-    // messages, both the directory's name of the user; nothing for a user it does not know.
+    // The nick name the room service gives a player (in the client's own form, from the
+    // directory's record) and the name the chat service stamps on its messages (the directory's
+    // name); nothing for a user the directory does not know.
     virtual std::optional<std::string> nickOf(const std::string& userId) = 0;
     virtual std::optional<std::string> nameOf(const std::string& userId) = 0;
     virtual MatchRules rules() = 0;

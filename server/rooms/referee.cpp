@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "game/core/Letters.h"
 #include "game/core/SeededMatch.h"
 
 namespace server::rooms {
@@ -28,12 +29,6 @@ RoundResult opposite(RoundResult r) {
                                  : (r == RoundResult::LOSS ? RoundResult::WIN : RoundResult::DRAW);
 }
 
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 // A JSON string: the names come from the directory, but may hold quotes or control characters.
 std::string quoted(const std::string& text) {
     std::string out = "\"";
@@ -41,6 +36,12 @@ std::string quoted(const std::string& text) {
         if (c == '"' || c == '\\') {
             out.push_back('\\');
             out.push_back(static_cast<char>(c));
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
         } else if (c < 0x20) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", c);
@@ -55,7 +56,7 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 std::string Referee::playerJson(const std::string& id, const std::string& nick) const {
-    return "{\"PlayerId\":" + quoted(id) + ",\"PlayerName\":" + quoted(upper(nick)) + "}";
+    return "{\"PlayerId\":" + quoted(id) + ",\"PlayerName\":" + quoted(game::UpperCase(nick)) + "}";
 }
 
 net::Props Referee::seated(std::int32_t ownerActor, const std::string& owner,
@@ -129,9 +130,9 @@ Referee::Verdict Referee::dealt(std::int32_t from, const net::Args& a) {
         ids.push_back(card.id.value);
         byId[card.id.value] = card;
     }
-    game::SeededDraws draws(static_cast<std::uint64_t>(seed_));
+    game::SeededRandom random(static_cast<std::uint64_t>(seed_));
     const auto hands =
-        game::DealFromSeed(ids, type == 1 ? rules.miniCards : rules.classicCards, draws);
+        game::DealFromSeed(ids, type == 1 ? rules.miniCards : rules.classicCards, random);
     if (!shaped || hands[0].empty() || std::get<std::vector<std::int32_t>>(a[0]) != hands[0] ||
         std::get<std::vector<std::int32_t>>(a[1]) != hands[1]) {
         // Not the deal of the room's seed and the match's hand size: the match cannot start.

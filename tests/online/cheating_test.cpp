@@ -148,7 +148,7 @@ TEST_F(Cheating, AModifiedGuestDeviceWinsNothingAndTheHonestPlayersWinIsRecorded
     b.client.join(room);
     ASSERT_TRUE(Run(a.get(), b, 10, [&] { return b.got("RpcPlayerDetail"); }));
     EXPECT_EQ(std::get<std::string>(b.last("RpcPlayerDetail")->at(0)),
-              R"({"PlayerId":"105","PlayerName":"PRIYA NATARAJAN"})")
+              R"({"PlayerId":"105","PlayerName":"HARBOURSIDE MOTORS\n <B>PRIYA N"})")
         << "the names are the directory's, not the nick the device gave";
     Run(a.get(), b, 3, nullptr);  // the host lays its hands out
     b.client.rpc("RpcGameReady", {});
@@ -255,8 +255,8 @@ TEST_F(Cheating, AModifiedHostDeviceCannotStackTheDealNorCountAMatchTwice) {
         bool started;  // the honest device gets its hands and the match counts once
     };
     auto fair = [&](std::int64_t seed) {
-        game::SeededDraws draws(static_cast<std::uint64_t>(seed));
-        return game::DealFromSeed(ids, 5, draws);
+        game::SeededRandom random(static_cast<std::uint64_t>(seed));
+        return game::DealFromSeed(ids, 5, random);
     };
     const Case cases[] = {
         {"a stacked deck", "105aBcDeF",

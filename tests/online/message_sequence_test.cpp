@@ -78,7 +78,7 @@ TEST_F(MessageSequence, TheDealingDeviceSendsTheDealThenTheStartInOrderWithTheir
     EXPECT_EQ(Types(rec.calls[1].second), "ss");
     // The first identity is the receiver's own, as JSON without white space.
     EXPECT_EQ(std::get<std::string>(rec.calls[1].second[0]),
-              R"({"PlayerId":"105","PlayerName":"PRIYA NATARAJAN"})");
+              R"({"PlayerId":"105","PlayerName":"HARBOURSIDE MOTORS\n <B>PRIYA N"})");
 
     // Ready: the master starts and hands the other device its first-turn flag.
     b.rpc("RpcGameReady", {});
