@@ -41,9 +41,17 @@ std::optional<std::string> EmployeeIdFromLaunchUrl(const std::string& url) {
 }
 
 std::pair<std::string, std::string> SplitSignedHandOff(const std::string& value) {
+    // "<employee>.<expires>.<signature>": three parts, the expiry all digits and a signature of
+    // hex digits. Anything else (an identifier with dots in it, say) is a bare employee code.
     const std::size_t first = value.find('.');
     const std::size_t second = first == std::string::npos ? first : value.find('.', first + 1);
     if (second == std::string::npos || first == 0) {
+        return {value, ""};
+    }
+    const std::string expires = value.substr(first + 1, second - first - 1);
+    const std::string signature = value.substr(second + 1);
+    if (expires.empty() || expires.find_first_not_of("0123456789") != std::string::npos ||
+        signature.empty() || signature.find_first_not_of("0123456789abcdef") != std::string::npos) {
         return {value, ""};
     }
     return {value.substr(0, first), value};

@@ -182,37 +182,35 @@ TEST_F(Cluster, EveryNodeAnswersAlikeForResultsPresenceAndTheSignInLimit) {
     // Every node has built (and tagged) its board before the result lands elsewhere.
     std::map<int, std::string> tags;
     for (int i = 1; i <= kNodes; ++i) {
-        Reply r = postForm(Node(i) + "/v1/api/leaderboard", {{"leader_board_type", "4"}});
+        Reply r = postForm(Node(i) + "/v1/api/leaderboard", {{"leader_board_type", "1"}});
         tags[i] = header(r, "etag");
-        EXPECT_EQ(Row(Node(i), "4", 101), (std::pair{0, 0}));
+        EXPECT_EQ(Row(Node(i), "1", 101), (std::pair{0, 0}));
     }
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        // Recorded through node `round`, read through every node and the front.
+        // A solo match's start, recorded through node `round` (a played match the server saw;
+        // a win counts only through a replay of the match), read through every node and the
+        // front.
         const std::string at = Node(round);
         ASSERT_EQ(postForm(at + "/v1/api/matchstart",
-                           {{"leader_board_type", "4"}, {"user_id", "101"}}, Bearer(token))
-                      .status,
-                  200);
-        ASSERT_EQ(postForm(at + "/v1/api/matchwin",
-                           {{"leader_board_type", "4"}, {"user_id", "101"}, {"score", "75"}},
+                           {{"leader_board_type", "1"}, {"user_id", "101"}, {"game_type", "1"}},
                            Bearer(token))
                       .status,
                   200);
         for (int i = 1; i <= kNodes; ++i) {
             EXPECT_TRUE(Eventually([&] {
-                return Row(Node(i), "4", 101) == std::pair{round, round};
+                return Row(Node(i), "1", 101) == std::pair{round, 0};
             })) << "node "
-                << i << " shows " << Row(Node(i), "4", 101).first;
+                << i << " shows " << Row(Node(i), "1", 101).first;
             // The node's cached reply went stale with the other node's commit.
             RequestOptions conditional;
             conditional.headers.push_back("If-None-Match: " + tags[i]);
-            Reply again = postForm(Node(i) + "/v1/api/leaderboard", {{"leader_board_type", "4"}},
+            Reply again = postForm(Node(i) + "/v1/api/leaderboard", {{"leader_board_type", "1"}},
                                    conditional);
             EXPECT_EQ(again.status, 200) << "node " << i;
             tags[i] = header(again, "etag");
         }
-        EXPECT_EQ(Row(front, "4", 101), (std::pair{round, round}));
+        EXPECT_EQ(Row(front, "1", 101), (std::pair{round, 0}));
     }
 
     // Presence set through one node lists the user on the others.
