@@ -267,7 +267,8 @@ TEST_F(Cluster, ChatCrossesNodesInOrderAndOnceWithPresenceSeenByEveryNode) {
     ASSERT_TRUE(
         pumpAll([&] { return alice->rec.has("sent " + std::to_string(lost) + " not-delivered"); }));
 
-    constexpr int kMessages = 30;
+    // Fewer than the chat service lets one sender write in its window (kSenderLimit).
+    constexpr int kMessages = 15;
     std::uint64_t last = 0;
     for (int n = 1; n <= kMessages; ++n)
         last = alice->client.sendPrivate("7", "invite " + std::to_string(n));
