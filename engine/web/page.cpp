@@ -4,6 +4,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 
@@ -215,13 +216,23 @@ void Page::frame() {
         dt = 0.1;
     if (dt <= 0)
         dt = 1.0 / 60;
+    const std::uint64_t drawn = renderer_->frames_drawn();
+    const double start = dv_now_ms();
     engine_.run_frame(dt);
+    const double took = dv_now_ms() - start;
+    // The main thread's time of each frame that drew, for the benchmark (dv_stat).
+    if (renderer_->frames_drawn() != drawn) {
+        ++timing_.frames;
+        timing_.total_ms += took;
+        timing_.max_ms = std::max(timing_.max_ms, took);
+    }
     run_commands();
 }
 
 }  // namespace engine::web
 
 using engine::web::g_engine;
+using engine::web::g_page;
 using engine::web::g_renderer;
 
 // The page's pointer events: kind 0 down, 1 move, 2 up, 3 wheel; positions in CSS pixels.
@@ -259,16 +270,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE void dv_visibility(int hidden) {
         g_engine->raise_pause(hidden != 0);
 }
 
-// What the benchmark reads: frames drawn and left unchanged, pictures still decoding.
+// What tests and the benchmark read: 0 frames drawn, 1 frames left unchanged, 2 pictures still
+// decoding, 3 and 4 the mean and the longest main-thread milliseconds of a frame that drew since
+// the last 5 (which starts the count again and gives 0).
 extern "C" EMSCRIPTEN_KEEPALIVE double dv_stat(int which) {
-    if (!g_renderer)
+    if (!g_renderer || !g_page)
         return 0;
+    const engine::web::FrameTiming& t = g_page->timing();
     switch (which) {
         case 0:
             return static_cast<double>(g_renderer->frames_drawn());
         case 1:
             return static_cast<double>(g_renderer->frames_unchanged());
-        default:
+        case 2:
             return g_renderer->pictures_pending();
+        case 3:
+            return t.frames ? t.total_ms / static_cast<double>(t.frames) : 0;
+        case 4:
+            return t.max_ms;
+        default:
+            g_page->reset_timing();
+            return 0;
     }
 }
