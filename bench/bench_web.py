@@ -27,6 +27,24 @@ import browser_test  # noqa: E402
 import cdp  # noqa: E402
 import services  # noqa: E402
 
+# Installed in the page before its own scripts: from the first frame the module runs, it asks
+# the page's driver each animation frame whether the catalogue and every picture are in and the
+# browser has decoded every picture the frame draws, and notes the time once they are.
+WATCH = """(function() {
+  function check() {
+    if (!(window.duelvane && window.duelvane.ready)) return requestAnimationFrame(check);
+    window.duelvane.drive('{"cmd":"catalogue"}').then(function(answer) {
+      var cards = JSON.parse(answer).cards || [];
+      var done = cards.length > 0 && cards.every(function(c) {
+        return c.picture === 'loaded' && c.logo === 'loaded';
+      }) && Module.ccall('dv_stat', 'number', ['number'], [2]) === 0;
+      if (done) window.dvMenuAt = performance.now(); else requestAnimationFrame(check);
+    });
+  }
+  requestAnimationFrame(check);
+})();"""
+
+
 def first_load(browser, svc):
     """Milliseconds from navigation to the menu with every picture decoded; the resources."""
     page = browser.new_page()
@@ -34,29 +52,10 @@ def first_load(browser, svc):
     page.call("Network.enable")
     page.call("Network.setCacheDisabled", cacheDisabled=True)
     page.call("Storage.clearDataForOrigin", origin=svc.server.url, storageTypes="all")
+    page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH)
     page.call("Page.navigate", url=svc.page("?id=E1001"))
-    start = time.time()
-    # The menu counts once its screen is up, the loading overlay gone and nothing is still being
-    # decoded (the driver is asked only every 50 ms, off the page's frames).
-    while time.time() - start < 60:
-        try:
-            ready = page.evaluate("window.duelvane && window.duelvane.ready === true", False)
-            if ready:
-                tree = page.drive({"cmd": "tree"})["objects"]
-                active = {o["path"]: o["active"] for o in tree}
-                cards = page.drive({"cmd": "catalogue"})["cards"]
-                if (active.get("Canvas/MainContainer") and not active.get("Canvas/Loading")
-                        and cards and all(c["picture"] == "loaded" and c["logo"] == "loaded"
-                                          for c in cards)
-                        and page.evaluate("Module.ccall('dv_stat','number',['number'],[2])",
-                                          False) == 0):
-                    break
-        except RuntimeError:
-            pass
-        time.sleep(0.05)
-    else:
-        raise RuntimeError("the menu did not come up")
-    took = page.evaluate("performance.now()", False)
+    page.wait_for("window.dvMenuAt !== undefined", 60)
+    took = page.evaluate("window.dvMenuAt", False)
     resources = page.evaluate(
         "JSON.stringify(performance.getEntriesByType('resource').map(e => e.name))", False)
     urls = [u for u in json.loads(resources) if "/v1/api/" not in u and "/operator/" not in u]

@@ -18,6 +18,7 @@
 #include "engine/web/bridge.h"
 #include "engine/web/canvas_renderer.h"
 #include "engine/web/web_video.h"
+#include "engine/web_request.h"
 
 namespace engine::web {
 
@@ -94,29 +95,6 @@ void run_commands() {
     running = false;
 }
 
-int hex(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 PageAddress parse_page_address(const std::string& href) {
@@ -137,7 +115,7 @@ PageAddress parse_page_address(const std::string& href) {
             std::size_t amp = q.find('&');
             std::string_view pair = q.substr(0, amp);
             if (pair.rfind("id=", 0) == 0)
-                a.query_id = percent_decode(pair.substr(3));
+                a.query_id = engine::percent_decode(pair.substr(3));
             q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
         }
     }
@@ -146,7 +124,7 @@ PageAddress parse_page_address(const std::string& href) {
         h = h.substr(hash + 1);
         constexpr std::string_view kKey = "gameInitData=";
         if (h.rfind(kKey, 0) == 0)
-            a.game_init_data = percent_decode(h.substr(kKey.size()));
+            a.game_init_data = engine::percent_decode(h.substr(kKey.size()));
     }
     return a;
 }
