@@ -1,5 +1,6 @@
 // Times private messages from a user on one chat address to a user on another: each message is
-// sent once the one before arrived, from its send to its arrival at the recipient. Prints one
+// sent once the one before arrived (and at most 80 a second, under the services' rate limit), from
+// its send to its arrival at the recipient. Prints one
 // JSON line: {"messages":N,"p50_us":..,"p99_us":..,"max_us":..}.
 #include <CLI/CLI.hpp>
 
@@ -29,16 +30,28 @@ struct Inbox : net::ChatListener {
 int main(int argc, char** argv) {
     CLI::App app{"cluster_chat_latency: private message delivery times between two chat addresses"};
     std::string fromUrl, toUrl, secretFile;
-    int messages = 2000;
-    app.add_option("--from", fromUrl, "ws:// address of the sender's chat service")->required();
-    app.add_option("--to", toUrl, "ws:// address of the recipient's chat service")->required();
+    int messages = 500;
+    app.add_option("--from", fromUrl, "ws:// address of the sender's chat service");
+    app.add_option("--to", toUrl, "ws:// address of the recipient's chat service");
     app.add_option("--secret-file", secretFile, "the servers' token secret")->required();
     app.add_option("--messages", messages, "messages to time");
+    std::int64_t tokensFrom = 0;
+    int tokenCount = 0;
+    app.add_option("--print-tokens-from", tokensFrom,
+                   "print tokens for user ids from this one instead (one a line: id token)");
+    app.add_option("--print-tokens", tokenCount, "how many tokens --print-tokens-from prints");
     CLI11_PARSE(app, argc, argv);
 
     std::string secret;
     std::ifstream(secretFile) >> secret;
     server::TokenService tokens(secret, std::chrono::hours(1));
+    if (tokenCount > 0) {
+        // For a load tool that posts as many users: each of them needs a token of its own.
+        for (int i = 0; i < tokenCount; ++i)
+            std::printf("%lld %s\n", static_cast<long long>(tokensFrom + i),
+                        tokens.issue(tokensFrom + i).c_str());
+        return 0;
+    }
     net::ClientSettings settings;
     Inbox sender, recipient;
     net::ChatClient a(&sender, settings), b(&recipient, settings);
@@ -71,7 +84,13 @@ int main(int argc, char** argv) {
     const std::string text =
         "You were invited to play <b>Bench</b> for <b>CLASSIC</b> Game - <b>DEALERSHIP</b> Group#"
         "801aBcDeF";
+    auto nextSend = Clock::now();
     for (int i = 0; i < messages; ++i) {
+        while (Clock::now() < nextSend) {
+            a.service();
+            b.service();
+        }
+        nextSend += std::chrono::microseconds(12500);
         const std::size_t before = recipient.received;
         const auto sent = Clock::now();
         a.sendPrivate("802", text);

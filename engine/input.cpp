@@ -104,8 +104,12 @@ void Input::handle(const Event& e) {
             Behaviour* press = nearest(hit, [](Behaviour& b) { return b.handles_click(); });
             press_target_ = press;
             drag_target_ = nullptr;
+            Behaviour* touched = nearest(hit, [](Behaviour& b) { return b.handles_drag(); });
+            touch_target_ = touched;
             if (press)
                 press->on_pointer_down(ev);
+            if (touched)
+                touched->on_touch_down(ev);
             break;
         }
         case Kind::Move: {
@@ -141,6 +145,8 @@ void Input::handle(const Event& e) {
             if (dragging_) {
                 if (Behaviour* drag = drag_target_.get())
                     drag->on_end_drag(ev);
+            } else if (Behaviour* touched = touch_target_.get()) {
+                touched->on_touch_up(ev);
             }
             if (Behaviour* press = press_target_.get()) {
                 press->on_pointer_up(ev);
@@ -156,6 +162,7 @@ void Input::handle(const Event& e) {
             dragging_ = false;
             press_target_ = nullptr;
             drag_target_ = nullptr;
+            touch_target_ = nullptr;
             hit_ = nullptr;
             break;
         }

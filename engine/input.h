@@ -68,6 +68,9 @@ class Input {
     ObjectRef hit_;
     Ref<Behaviour> press_target_;
     Ref<Behaviour> drag_target_;
+    // The drag handler under the touch that went down, told of its down and of an up that ended
+    // no drag.
+    Ref<Behaviour> touch_target_;
 };
 
 }  // namespace engine

@@ -128,6 +128,11 @@ class Behaviour {
     virtual void on_begin_drag(const PointerEvent&) {}
     virtual void on_drag(const PointerEvent&) {}
     virtual void on_end_drag(const PointerEvent&) {}
+    // A drag handler also hears every touch that lands under it, drag or not: the pointer going
+    // down, and its coming up when the touch never became a drag (it moved less than the drag
+    // threshold). A list stops coasting at a touch, and a short nudge still moves it.
+    virtual void on_touch_down(const PointerEvent&) {}
+    virtual void on_touch_up(const PointerEvent&) {}
     virtual void on_scroll(const PointerEvent&) {}
 
   protected:
@@ -228,7 +233,9 @@ class Object {
                 // A final class is its own only kind: its type compares at once, where a cast
                 // walks the class tree comparing names (the renderer asks each object for
                 // several kinds every frame).
-                const std::type_info& kind = typeid(*b);
+                // Through a reference: clang warns of typeid over the smart pointer's operator*.
+                const Behaviour& held = *b;
+                const std::type_info& kind = typeid(held);
                 if (&kind == &typeid(T) || kind == typeid(T))
                     return static_cast<T*>(b.get());
             } else if (auto* t = dynamic_cast<T*>(b.get())) {

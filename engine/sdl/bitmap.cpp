@@ -48,9 +48,12 @@ Bitmap::Bitmap(Painter& painter, SDL_Surface* surface) : painter_(painter) {
 }
 
 Bitmap::~Bitmap() {
+    painter_.released_ += bytes();
     for (auto& [k, s] : sized_)
         SDL_DestroyTexture(s.texture);
+    // A source that reads the own texture's pixels goes first; it does not free them.
     SDL_FreeSurface(source_);
+    SDL_DestroyTexture(own_);
     painter_.bitmaps_.erase(this);
 }
 
@@ -110,14 +113,58 @@ bool Bitmap::opaque_at(int x, int y) const {
     return true;
 }
 
-SDL_Texture* Bitmap::sized(const SDL_Rect& src, int w, int h, SDL_Color bake) {
+Bitmap::Key Bitmap::key(const SDL_Rect& src, int w, int h, SDL_Color bake) {
     Uint32 tint = (Uint32(bake.r) << 24) | (Uint32(bake.g) << 16) | (Uint32(bake.b) << 8) | bake.a;
-    Key key{src.x, src.y, src.w, src.h, w, h, tint};
+    return {src.x, src.y, src.w, src.h, w, h, tint};
+}
+
+void Bitmap::touch(const SDL_Rect& src, int w, int h, SDL_Color bake) {
+    if (auto it = sized_.find(key(src, w, h, bake)); it != sized_.end())
+        it->second.last_used = painter_.frame();
+}
+
+// On the software renderer a texture is a surface in main memory: the texture of the whole
+// bitmap at its own size becomes the one copy of its pixels, and the source reads them from it.
+SDL_Texture* Bitmap::own_texture() {
+    if (own_ || !source_)
+        return own_;
+    SDL_Texture* t = SDL_CreateTexture(painter_.renderer(), source_->format->format,
+                                       SDL_TEXTUREACCESS_STREAMING, w_, h_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_Surface* view = nullptr;
+    if (t && SDL_UpdateTexture(t, nullptr, source_->pixels, source_->pitch) == 0 &&
+        SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+        // The software renderer hands out the texture's own pixels, which stay where they are.
+        SDL_UnlockTexture(t);
+        view =
+            SDL_CreateRGBSurfaceWithFormatFrom(pixels, w_, h_, 32, pitch, source_->format->format);
+    }
+    if (!view) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    SDL_SetSurfaceBlendMode(view, SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    SDL_FreeSurface(source_);
+    source_ = view;
+    own_ = t;
+    return own_;
+}
+
+SDL_Texture* Bitmap::sized(const SDL_Rect& src, int w, int h, SDL_Color bake) {
+    const Key key = Bitmap::key(src, w, h, bake);
+    const Uint32 tint = std::get<6>(key);
+    const bool whole = src.x == 0 && src.y == 0 && src.w == w_ && src.h == h_;
+    if (painter_.software() && whole && w == w_ && h == h_ && tint == 0xFFFFFFFFu) {
+        if (SDL_Texture* t = own_texture())
+            return t;
+    }
     auto it = sized_.find(key);
     if (it == sized_.end()) {
         Sized s;
         if (source_) {
-            bool whole = src.x == 0 && src.y == 0 && src.w == w_ && src.h == h_;
             SDL_Surface* pixels = source_;
             if (tint != 0xFFFFFFFFu) {
                 pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source_->format->format);
@@ -170,6 +217,7 @@ SDL_Texture* Bitmap::sized(const SDL_Rect& src, int w, int h, SDL_Color bake) {
                     oldest = o;
             if (oldest == sized_.end())
                 break;
+            painter_.released_ += oldest->second.bytes;
             SDL_DestroyTexture(oldest->second.texture);
             sized_.erase(oldest);
         }
@@ -186,6 +234,7 @@ void Bitmap::drop_unused(std::uint64_t frame) {
         bool only_copy = !source_;
         std::uint64_t keep = it->second.baked ? 2 : 60;
         if (!only_copy && frame - it->second.last_used > keep) {
+            painter_.released_ += it->second.bytes;
             SDL_DestroyTexture(it->second.texture);
             it = sized_.erase(it);
         } else {

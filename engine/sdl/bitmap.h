@@ -23,10 +23,11 @@ class Bitmap {
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
 
-    bool ok() const { return w_ > 0 && h_ > 0 && (source_ || !sized_.empty()); }
+    bool ok() const { return w_ > 0 && h_ > 0 && (source_ || own_ || !sized_.empty()); }
     int width() const { return w_; }
     int height() const { return h_; }
-    // Bytes held: the source pixels and every sized texture.
+    // Bytes held: the source pixels and every sized texture (the source counted once where it is
+    // the own-size texture's pixels).
     std::size_t bytes() const;
     // Whether the fully opaque pixels form a shape that is convex along rows and columns (each
     // row's and each column's opaque pixels are one run), and so the rectangle between any four
@@ -45,12 +46,17 @@ class Bitmap {
     // The texture of the source rectangle at w x h pixels, made on first use; with a tint, its
     // pixels already multiplied by it.
     SDL_Texture* sized(const SDL_Rect& src, int w, int h, SDL_Color bake = {255, 255, 255, 255});
+    // Marks the texture of sized() as used in this frame, if it has been made: a frame that keeps
+    // it on the target without drawing it again (unchanged, or outside the damage) still shows it.
+    void touch(const SDL_Rect& src, int w, int h, SDL_Color bake = {255, 255, 255, 255});
     // Frees the sized textures not drawn for a while (frame: the painter's frame count).
     void drop_unused(std::uint64_t frame);
 
   private:
     // Source rect, drawn size, and the tint baked into the pixels (0xFFFFFFFF: none).
     using Key = std::tuple<int, int, int, int, int, int, Uint32>;
+    static Key key(const SDL_Rect& src, int w, int h, SDL_Color bake);
+    SDL_Texture* own_texture();
     struct Sized {
         SDL_Texture* texture = nullptr;
         std::uint64_t last_used = 0;
@@ -60,7 +66,10 @@ class Bitmap {
 
     Painter& painter_;
     std::uint64_t serial_ = 0;
+    // The source pixels: a surface of their own, or on the software renderer once the bitmap has
+    // been drawn at its own size, a view of own_'s pixels.
     SDL_Surface* source_ = nullptr;
+    SDL_Texture* own_ = nullptr;
     int w_ = 0, h_ = 0;
     static constexpr std::size_t kSizesKept = 3;
     std::map<Key, Sized> sized_;

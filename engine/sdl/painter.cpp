@@ -96,6 +96,25 @@ void Painter::copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color
     int w = static_cast<int>(d.w), h = static_cast<int>(d.h);
     if (w <= 0 || h <= 0)
         return;
+    // The texture the copy goes through: of the drawn size where the software renderer would
+    // stretch on every copy, else the bitmap at its own size.
+    SDL_Rect from = src;
+    int tw = w, th = h;
+    SDL_Color baked{255, 255, 255, 255};
+    bool whole = false, bakes = false;
+    bool white = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
+    // Screenshots (the identity view) keep the blender's own rounding, pixel for pixel as the
+    // canvas has always been drawn; the window frame takes the faster blend (within a few levels
+    // on smoothed edges).
+    if (software_ && bake && !identity_ && !white && b.source_has_alpha()) {
+        baked = c;
+        bakes = true;
+    } else if (!software_ || (src.w == w && src.h == h)) {
+        from = {0, 0, b.width(), b.height()};
+        tw = b.width();
+        th = b.height();
+        whole = true;
+    }
     if (signature_.active()) {
         open_mark(1);
         signature_.fold_word(b.serial());
@@ -105,29 +124,16 @@ void Painter::copy(Bitmap& b, const SDL_Rect& src, const SDL_FRect& d, SDL_Color
         signature_.fold(c);
         signature_.fold_word(bake);
         fold_occluder();
-        if (!signature_.close(d))
+        if (!signature_.close(d)) {
+            b.touch(from, tw, th, baked);
             return;
+        }
     }
-    SDL_Texture* t = nullptr;
-    const SDL_Rect* from = &src;
-    bool white = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
-    // Screenshots (the identity view) keep the blender's own rounding, pixel for pixel as the
-    // canvas has always been drawn; the window frame takes the faster blend (within a few levels
-    // on smoothed edges).
-    if (software_ && bake && !identity_ && !white && b.source_has_alpha()) {
-        t = b.sized(src, w, h, c);
-        from = nullptr;
-        c = {255, 255, 255, 255};
-    } else if (!software_ || (src.w == w && src.h == h)) {
-        t = b.sized({0, 0, b.width(), b.height()}, b.width(), b.height());
-    } else {
-        t = b.sized(src, w, h);
-        from = nullptr;
-    }
+    SDL_Texture* t = b.sized(from, tw, th, baked);
     if (!t)
         return;
-    tint(t, c);
-    SDL_RenderCopyF(r_, t, from, &d);
+    tint(t, bakes ? SDL_Color{255, 255, 255, 255} : c);
+    SDL_RenderCopyF(r_, t, whole ? &src : nullptr, &d);
 }
 
 // An opaque fill skips blending, which is most of the cost of a large fill in software.
@@ -260,9 +266,10 @@ void Painter::radial(Bitmap* b, const Rect& rc, Color c, float amount) {
     float hw = rc.w * 0.5f, hh = rc.h * 0.5f;
     Vec2 ctr = rc.center();
     float end = amount * kTau;
-    std::vector<float> angles;
-    for (int i = 0; i <= 96; ++i)
-        angles.push_back(end * i / 96.0f);
+    // The fan's points lie on the rectangle's edge, which is straight between its corners: the
+    // start, the corners passed and the end make the whole shape, a few triangles (the software
+    // renderer walks each triangle's bounding box, so a fan of thin slivers cost most of a frame).
+    std::vector<float> angles{0, end};
     for (float a : {std::atan2(hw, hh), kTau / 2 - std::atan2(hw, hh),
                     kTau / 2 + std::atan2(hw, hh), kTau - std::atan2(hw, hh)})
         if (a < end)
@@ -304,8 +311,11 @@ void Painter::radial(Bitmap* b, const Rect& rc, Color c, float amount) {
             x1 = std::max(x1, p.position.x);
             y1 = std::max(y1, p.position.y);
         }
-        if (!signature_.close({x0, y0, x1 - x0 + 1, y1 - y0 + 1}))
+        if (!signature_.close({x0, y0, x1 - x0 + 1, y1 - y0 + 1})) {
+            if (b)
+                b->touch({0, 0, b->width(), b->height()}, b->width(), b->height());
             return;
+        }
     }
     SDL_Texture* t =
         b ? b->sized({0, 0, b->width(), b->height()}, b->width(), b->height()) : nullptr;

@@ -55,6 +55,8 @@ class Painter {
     void open_mark(std::uint64_t kind);
     // Frames ended so far (the clock of the sized textures' use).
     std::uint64_t frame() const { return frame_; }
+    // Bytes of pixels freed since the last call (bitmaps and their sized textures).
+    std::size_t take_released() { return std::exchange(released_, 0); }
 
     // A rounded rectangle, top colour blending to the bottom colour.
     void rounded(const Rect& rc, float radius, Color top, Color bottom);
@@ -113,6 +115,7 @@ class Painter {
     SDL_Rect bounds_{0, 0, 0, 0};
     std::uint64_t frame_ = 0;
     std::set<Bitmap*> bitmaps_;
+    std::size_t released_ = 0;
     Bitmap* circle_ = nullptr;  // a white anti-aliased disc; its quarters make corners
     int circle_size_ = 256;
     std::map<std::pair<int, int>, Bitmap*> shadows_;

@@ -6,6 +6,11 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <utility>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/decor.h"
 #include "engine/log.h"
@@ -180,6 +185,7 @@ void TreeRenderer::render(Engine& engine) {
         const std::uint64_t signature = painter_->signature().end();
         if (signature == signature_) {
             ++unchanged_;
+            end_frame(false);
             return;
         }
         damage = damage_between(marks_, painter_->signature().marks());
@@ -264,10 +270,12 @@ void TreeRenderer::draw_tree(Engine& engine) {
             draw(roots[i], 1, 1);
 }
 
-void TreeRenderer::end_frame() {
+void TreeRenderer::end_frame(bool drawn) {
     texts_->end_frame();
     painter_->end_frame();
-    ++frames_;
+    if (drawn)
+        ++frames_;
+    ++ticks_;
     evict();
 }
 
@@ -439,7 +447,7 @@ Bitmap* TreeRenderer::picture_bitmap(const std::shared_ptr<const Picture>& p) {
             p->release_pixels();
         it = pictures_.emplace(p->id, std::move(e)).first;
     }
-    it->second.last_used = frames_;
+    it->second.last_used = ticks_;
     return it->second.bitmap.get();
 }
 
@@ -533,6 +541,9 @@ void TreeRenderer::draw_video(Object* o, const VideoPlayer& v, float alpha) {
     Rect rc = o->canvas_rect();
     SDL_FRect d = painter_->to_pixels(SDL_FRect{rc.x, rc.y, rc.w, rc.h});
     if (painter_->signing()) {
+        // The frame keeps the texture on the window whether or not it draws it again.
+        if (auto kept = videos_.find(v.id().index); kept != videos_.end())
+            kept->second.last_used = ticks_;
         painter_->open_mark(5);
         FrameSignature& sig = painter_->signature();
         sig.fold_word(v.id().index);
@@ -543,7 +554,7 @@ void TreeRenderer::draw_video(Object* o, const VideoPlayer& v, float alpha) {
             return;
     }
     VideoTex& t = videos_[v.id().index];
-    t.last_used = frames_;
+    t.last_used = ticks_;
     if (!t.texture || t.w != src->width() || t.h != src->height()) {
         SDL_DestroyTexture(t.texture);
         t.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
@@ -573,17 +584,28 @@ std::size_t TreeRenderer::picture_bytes() const {
 }
 
 void TreeRenderer::evict() {
-    // A picture nobody holds any more goes at once; one not drawn for ten seconds goes too (it is
-    // made again from the picture when it shows).
+    // Pictures, texts and their textures leave freed blocks all through the heap (those under
+    // malloc's mapping threshold); once a few megabytes have gone, the free pages go back to the
+    // system, so that a screen left behind (a match, its result) costs nothing afterwards.
+    released_ += painter_->take_released();
+    if (released_ >= kTrimAfterBytes && ticks_ - trimmed_at_ >= kTrimEveryTicks) {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        released_ = 0;
+        trimmed_at_ = ticks_;
+    }
+    // A picture nobody holds any more goes at once; one not drawn for five seconds goes too (it
+    // is made again from the picture when it shows: a card's picture decodes in 0.15 ms).
     for (auto it = pictures_.begin(); it != pictures_.end();) {
-        if (it->second.picture.expired() || frames_ - it->second.last_used > 600)
+        if (it->second.picture.expired() || ticks_ - it->second.last_used > 300)
             it = pictures_.erase(it);
         else
             ++it;
     }
     // A video's frame texture lives only while the video is drawn.
     for (auto it = videos_.begin(); it != videos_.end();) {
-        if (frames_ - it->second.last_used > 1) {
+        if (ticks_ - it->second.last_used > 1) {
             SDL_DestroyTexture(it->second.texture);
             it = videos_.erase(it);
         } else {

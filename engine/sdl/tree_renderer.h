@@ -75,8 +75,9 @@ class TreeRenderer : public Renderer {
     // The whole window's frame at the window's resolution, without presenting it.
     void draw_window(Engine& engine, int w, int h);
     void draw_tree(Engine& engine);
-    // After a frame that was drawn: textures and pictures not used for a while go.
-    void end_frame();
+    // After every frame, drawn or found unchanged: textures and pictures not used for a while go.
+    // A window that stands still keeps only what it shows, as one that changes does.
+    void end_frame(bool drawn = true);
     void draw(Object* o, float alpha, float scale);
     void draw_image(Object* o, const Image& img, float alpha);
     void draw_text(Object* o, const Text& txt, float alpha, float scale);
@@ -93,6 +94,13 @@ class TreeRenderer : public Renderer {
     // The opaque cores of panels drawn later (canvas units): what lies under them is left out.
     std::vector<Rect> occluders_;
     std::uint64_t frames_ = 0;
+    // Frames ended, drawn or not: the clock of the pictures' and videos' last use.
+    std::uint64_t ticks_ = 0;
+    // Bytes freed since the heap was last trimmed, and when that was.
+    static constexpr std::size_t kTrimAfterBytes = 4 << 20;
+    static constexpr std::uint64_t kTrimEveryTicks = 120;
+    std::size_t released_ = 0;
+    std::uint64_t trimmed_at_ = 0;
     std::uint64_t unchanged_ = 0;
     std::uint64_t partial_ = 0, whole_ = 0;
     // What the frame on the window drew, command by command.

@@ -8,6 +8,7 @@
 #include "engine/json_record.h"
 #include "engine/log.h"
 #include "game/backend/APIManager.h"
+#include "game/backend/AuthSession.h"
 #include "game/backend/JsonValue.h"
 #include "game/backend/UserProfileManager.h"
 #include "game/match/GamePlayManager.h"
@@ -48,6 +49,11 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// The brands the signed-in user's dealership sells, as the employee look-up listed them.
+std::vector<std::string> SoldBrands() {
+    return AuthSession::ins().DealershipBrands();
 }
 
 }  // namespace
@@ -112,17 +118,44 @@ void PlayerInviteManager::GetOnlineplayers() {
         std::move(form), true);
 }
 
+void PlayerInviteManager::ShowNobody(const std::string& reason) {
+    if (engine::Text* t = noPlayerText.get())
+        t->set_text(reason);
+    if (engine::Object* msg = noPlayerMsg.get())
+        msg->set_active(true);
+}
+
 void PlayerInviteManager::OnOnlinePlayersLoaded(const JsonValue& reply) {
     const OnlinePlayer list = engine::json::read<OnlinePlayer>(reply.ToString());
     if (!list.success) {
-        if (engine::Object* msg = noPlayerMsg.get())
-            msg->set_active(true);
         engine::log("Online players: " + list.message);
+        // The brand grid offers every brand of the operator, and the backend refuses one the
+        // user's dealership does not sell: the notice says so, naming the brands it does sell.
+        const std::vector<std::string> sold = SoldBrands();
+        const bool notSold = game == GAME::BRAND && !sold.empty() &&
+                             std::none_of(sold.begin(), sold.end(), [&](const std::string& b) {
+                                 return Lower(b) == Lower(brandName);
+                             });
+        if (notSold) {
+            std::string yours;
+            for (std::size_t i = 0; i < sold.size(); ++i)
+                yours += (i == 0 ? "" : i + 1 == sold.size() ? " and " : ", ") + sold[i];
+            ShowNobody("Your dealership does not sell " + brandName +
+                       ", so none of its dealers can be listed. You can duel dealers of " + yours +
+                       ".");
+        } else {
+            ShowNobody(list.message.empty()
+                           ? "The list of players could not be loaded. Try again later."
+                           : list.message);
+        }
         return;
     }
     if (list.data.empty()) {
-        if (engine::Object* msg = noPlayerMsg.get())
-            msg->set_active(true);
+        ShowNobody(game == GAME::DEALERSHIP ? "No colleague at your dealership is online right "
+                                              "now. Try again later."
+                   : game == GAME::BRAND
+                       ? "No dealer of " + brandName + " is online right now. Try again later."
+                       : "Nobody else in the group is online right now. Try again later.");
         return;
     }
     engine::Object* parent = listParent.get();

@@ -22,6 +22,8 @@ class PlayerInviteManager : public engine::Behaviour {
     engine::Template listItemTemplate;
     engine::ObjectRef listParent;
     engine::ObjectRef noPlayerMsg;
+    // The message's body, which says why nobody is listed (may be left empty).
+    engine::Ref<engine::Text> noPlayerText;
     std::vector<engine::Ref<PlayerInviteItem>> playerList;
     std::string brandName;
     GAME game = GAME::DEALERSHIP;
@@ -40,6 +42,8 @@ class PlayerInviteManager : public engine::Behaviour {
 
   private:
     void ClearList();
+    // Shows noPlayerMsg with the reason in its body.
+    void ShowNobody(const std::string& reason);
 };
 
 }  // namespace game

@@ -30,7 +30,7 @@ using namespace kit::plain;
 
 // The light name plate of a side: the turn glow behind it, avatar, name and the count chip.
 void BuildPlate(engine::Object* parent, const std::string& name, Player& player, float left,
-                float top, bool computer) {
+                float top, bool opponent) {
     engine::Object* plate = Node(parent, name);
     PlaceTopLeft(plate, left, top, 420, 96);
     // The turn glow reaches 36 beyond the pill on every side; it is clear between turns.
@@ -45,25 +45,26 @@ void BuildPlate(engine::Object* parent, const std::string& name, Player& player,
     Stretch(face);
     kit::Panel(face, look::Plate(), 48);
     kit::SoftShadow(face, 24, 8, 0.3f);
-    // The avatar: the side's initials on teal, or the computer's robot on navy.
+    // The avatar: the side's initials on teal, or the computer's robot on navy (PlateLook picks
+    // which once the match is known).
     engine::Object* avatar = Node(plate, "Avatar");
     PlaceTopLeft(avatar, 12, 12, 72, 72);
-    kit::Panel(avatar, computer ? look::Ink() : look::Teal(), 36);
+    engine::Image* disc = kit::Panel(avatar, opponent ? look::Ink() : look::Teal(), 36);
     engine::Text* initials = TextNode(avatar, "Initials", "", kCaption + 2, true,
                                       engine::TextAlign::Center, look::Ink(), 0, 0, 72, 72)
                                  ->get<engine::Text>();
     engine::Object* robot = &AddIcon(avatar, "robot", look::Teal(), 14, 14, 44, "Robot")->object();
-    robot->set_active(computer);
-    initials->object().set_active(!computer);
+    robot->set_active(opponent);
+    initials->object().set_active(!opponent);
     // The side's own name text (tinted by the turn) stays out of sight; the plate shows the
     // short name in bold near-black instead.
     engine::Object* nameHolder = Node(plate, "NameSource");
     nameHolder->set_active(false);
     player.playerName =
-        TextNode(nameHolder, "PlayerName", computer ? "Computer" : "Player", kBody, true,
+        TextNode(nameHolder, "PlayerName", opponent ? "Computer" : "Player", kBody, true,
                  engine::TextAlign::Left, engine::Color::black(), 102, 0, 206, 96)
             ->get<engine::Text>();
-    engine::Text* shortName = TextNode(plate, "ShortName", computer ? "Computer" : "Player", kBody,
+    engine::Text* shortName = TextNode(plate, "ShortName", opponent ? "Computer" : "Player", kBody,
                                        true, engine::TextAlign::Left, look::Ink(), 102, 0, 206, 96)
                                   ->get<engine::Text>();
     shortName->wrap = false;
@@ -71,7 +72,11 @@ void BuildPlate(engine::Object* parent, const std::string& name, Player& player,
         l.player = &player;
         l.shortName = shortName;
         l.initials = initials;
-        l.computer = computer;
+        l.disc = disc;
+        l.robot = robot;
+        l.opponent = opponent;
+        l.personColor = look::Teal();
+        l.computerColor = look::Ink();
     });
     engine::Object* chip = Node(plate, "CountChip");
     PlaceTopLeft(chip, 304, 16, 104, 64);

@@ -2,6 +2,7 @@
 #include "game/scenes/TableLook.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -15,6 +16,7 @@
 #include "game/match/WinLoseDisplay.h"
 #include "game/model/CardData.h"
 #include "game/model/PlayerNames.h"
+#include "game/shell/AudioManager.h"
 #include "game/shell/Palette.h"
 
 namespace game {
@@ -23,15 +25,24 @@ void PlateLook::on_update() {
     Player* p = player.get();
     if (!p)
         return;
+    GamePlayManager* gm = GamePlayManager::ins;
+    const bool computer = opponent && (!gm || !gm->isMultiplayer());
     const std::string& full =
         p->playerNameValue.empty() && p->playerName ? p->playerName->text() : p->playerNameValue;
-    if (full == shown_)
+    if (full == shown_ && static_cast<int>(computer) == computerShown_)
         return;
     shown_ = full;
+    computerShown_ = computer;
     if (engine::Text* t = shortName.get())
         t->set_text(computer && full.empty() ? "Computer" : PlateName(full));
-    if (engine::Text* t = initials.get())
+    if (engine::Text* t = initials.get()) {
         t->set_text(Initials(full));
+        t->object().set_active(!computer);
+    }
+    if (engine::Object* o = robot.get())
+        o->set_active(computer);
+    if (engine::Image* d = disc.get())
+        d->color = computer ? computerColor : personColor;
 }
 
 void ValueDots::on_update() {
@@ -108,6 +119,7 @@ void TimeUpNotice::on_create() {
         if (!b || !me->object().active_in_hierarchy())
             return;
         b->set_active(true);
+        AudioManager::PlaySound("TimeUp");
         b->set_scale(0.8f);
         engine::tween::kill_target(b);
         engine::tween::scale(b, 1, 0.2f).ease(engine::Ease::OutBack);
@@ -162,6 +174,7 @@ void WinLine::on_update() {
 
 void ResultLook::on_enable() {
     fall_ = 0;
+    AudioManager::PlaySound("MatchEnd");
     // The entrance: each block rises 60 units into place and fades in, one after the other.
     float delay = 0;
     for (const engine::ObjectRef& ref : rising) {
@@ -207,10 +220,16 @@ void ResultLook::on_enable() {
         const auto* display = object().get<WinLoseDisplay>();
         const int result = display ? display->gameResult : 1;
         const std::string who = computer ? "the computer" : "your colleague";
-        t->set_text(result == 1   ? "You beat " + who
-                    : result == 0 ? (computer ? "The computer" : "Your colleague") +
-                                        std::string(" took the deck this time")
-                                  : "Honours even with " + who);
+        std::string line = result == 1   ? "You beat " + who
+                           : result == 0 ? (computer ? "The computer" : "Your colleague") +
+                                               std::string(" took the deck this time")
+                                         : "Honours even with " + who;
+        // A match the game time ended says so: the counts decided it, not an empty hand.
+        if (gm && gm->endReason == "time") {
+            line[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
+            line = "Time's up: " + line;
+        }
+        t->set_text(line);
     }
 }
 

@@ -15,19 +15,24 @@ namespace game {
 
 class Player;
 
-// On a plate: shows the side's name short and bold, and its initials in the avatar disc (the
-// computer keeps its robot icon). The side's own name text stays hidden, so its turn tint does
-// not show; the turn is the teal ring.
+// On a plate: shows the side's name short and bold, and its initials in the avatar disc. The
+// opponent's plate shows the computer's robot on navy in a solo match, and a colleague's initials
+// on teal online, as the invite list and the result screen do. The side's own name text stays
+// hidden, so its turn tint does not show; the turn is the teal ring.
 class PlateLook : public engine::Behaviour {
   public:
     engine::Ref<Player> player;
     engine::Ref<engine::Text> shortName;
     engine::Ref<engine::Text> initials;
-    bool computer = false;
+    engine::Ref<engine::Image> disc;
+    engine::ObjectRef robot;
+    bool opponent = false;
+    engine::Color personColor, computerColor;
     void on_update() override;
 
   private:
     std::string shown_ = "\x01";
+    int computerShown_ = -1;
 };
 
 // On a side's card container: how the cards in it look, set by the table that builds the side.

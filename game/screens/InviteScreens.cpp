@@ -72,9 +72,8 @@ PlayerInviteManager* BuildInvitePlayerScreen(engine::Object* container, engine::
                               engine::TextAlign::Left, engine::Color::white(), 188, 96, 860, 76);
         LabelAt(screen, "Subtitle", "Colleagues online now. Invite one to a duel.", kBody, false,
                 engine::TextAlign::Left, look::TextSecondary(), 48, 204, 984, 48);
-        m.noPlayerMsg =
-            Notice(screen, "NoPlayerMsg", "Nobody is online",
-                   "No colleague in this group is online right now. Try again later.", 320);
+        m.noPlayerMsg = Notice(screen, "NoPlayerMsg", "Nobody is online", "", 320);
+        m.noPlayerText = m.noPlayerMsg->find("Body")->get<engine::Text>();
         m.noPlayerMsg->set_active(false);
         m.listParent = ScrollList(screen, "PlayerList", 48, 290, 984, 0, 24);
         m.listItemTemplate = PlayerInviteItemTemplate();

@@ -9,7 +9,10 @@
 #include "engine/tween.h"
 #include "engine/web_request.h"
 #include "game/backend/APIManager.h"
+#include "game/backend/AuthSession.h"
+#include "game/backend/UserProfileManager.h"
 #include "game/screens/StandingsRecords.h"
+#include "game/screens/StandingsRules.h"
 #include "game/shell/Palette.h"
 
 namespace game {
@@ -28,6 +31,34 @@ const char* ScopeTitle(int game) {
             return "Brand";
         case 4:
             return "Varnholt group";
+        default:
+            return "";
+    }
+}
+
+// Whose board a scope shows, from the signed-in employee's record and look-up: the brand board
+// lists the dealers of the brands the user's dealership sells, and says which.
+std::string ScopeSubtitle(int game) {
+    UserProfileManager* pm = UserProfileManager::ins;
+    const auto& record = pm ? pm->GetUserDetail() : std::nullopt;
+    switch (game) {
+        case 1:
+            return "Duels against the computer";
+        case 2:
+            if (record && !record->organization.title.empty())
+                return "Colleagues at " + standings::Trim(record->organization.title);
+            return "Your colleagues at the dealership";
+        case 3: {
+            const std::vector<std::string>& brands = AuthSession::ins().DealershipBrands();
+            if (brands.empty())
+                return "Dealers of the brands you sell";
+            std::string names;
+            for (std::size_t i = 0; i < brands.size(); ++i)
+                names += (i == 0 ? "" : i + 1 == brands.size() ? " and " : ", ") + brands[i];
+            return "Dealers of " + names;
+        }
+        case 4:
+            return "Everyone in the group";
         default:
             return "";
     }
@@ -77,6 +108,8 @@ void LeaderBoardManager::LoadLeatherboard(int game) {
     currentScope = game;
     if (auto* t = scopeTitle.get())
         t->set_text(ScopeTitle(game));
+    if (auto* t = scopeSubtitle.get())
+        t->set_text(ScopeSubtitle(game));
     if (APIManager::ins == nullptr) {
         engine::log_error("LeaderBoardManager: no APIManager in the scene, nothing is loaded");
         return;
@@ -162,6 +195,10 @@ void LeaderBoardManager::MarkCurrentSort() {
     for (std::size_t i = 0; i < sortChoiceMarks.size(); ++i)
         if (engine::Object* mark = sortChoiceMarks[i].get())
             mark->set_active(i == current);
+    if (sortColumnColors.size() == 2)
+        for (std::size_t i = 0; i < sortColumnHeads.size(); ++i)
+            if (engine::Text* head = sortColumnHeads[i].get())
+                head->color = sortColumnColors[i == current ? 1 : 0];
 }
 
 void LeaderBoardManager::SetListOnUI() {
@@ -188,11 +225,15 @@ void LeaderBoardManager::DisplayRankingList() {
 void LeaderBoardManager::ShowBottomPanel() {
     if (engine::Object* menu = sortByMenu.get())
         engine::tween::anchored_position(menu, {0, 0}, 0.3f);
+    if (engine::Object* o = sortDismiss.get())
+        o->set_active(true);
 }
 
 void LeaderBoardManager::CloseBottomPanel() {
     if (engine::Object* menu = sortByMenu.get())
         engine::tween::anchored_position(menu, {0, -341}, 0.3f);
+    if (engine::Object* o = sortDismiss.get())
+        o->set_active(false);
 }
 
 }  // namespace game

@@ -31,12 +31,21 @@ class LeaderBoardManager : public engine::Behaviour {
     // The listing view's heading, which names the scope shown, and the notice shown while the
     // list has no rows (both may be left empty).
     engine::Ref<engine::Text> scopeTitle;
+    // Under the heading: whose board it is (the dealership, the brands it sells ...); may be
+    // left empty.
+    engine::Ref<engine::Text> scopeSubtitle;
     engine::ObjectRef emptyNotice;
 
     // The sort menu's choices, one per sort key in the key's order; the current sort's choice is
     // marked (may be left empty).
     std::vector<engine::Ref<engine::Image>> sortChoiceFaces;
     std::vector<engine::ObjectRef> sortChoiceMarks;
+    // The list's column headings, one per sort key in the key's order; the current sort's heading
+    // takes the second colour, the others the first (may be left empty).
+    std::vector<engine::Ref<engine::Text>> sortColumnHeads;
+    std::vector<engine::Color> sortColumnColors;
+    // Shown while the sort menu is open: a tap on it closes the menu (may be left empty).
+    engine::ObjectRef sortDismiss;
 
     PlayerValueList leaderBoardList;
     // The scope last loaded (a GAME value; 0 before the first) and the sort the rows are in.

@@ -168,6 +168,8 @@ engine::Object* BuildListingView(engine::Object* screen, LeaderBoardManager& m) 
             188, 62, 560, 36);
     m.scopeTitle = LabelAt(view, "ScopeTitle", "", kHeading + 8, true, engine::TextAlign::Left,
                            engine::Color::white(), 188, 98, 560, 64);
+    m.scopeSubtitle = LabelAt(view, "ScopeSubtitle", "", kCaption, false, engine::TextAlign::Left,
+                              look::TextSecondary(), 188, 164, 844, 40);
 
     engine::Object* sort = Node(view, "SortButton");
     Place(sort, 792, 56, 240, 120);
@@ -178,17 +180,34 @@ engine::Object* BuildListingView(engine::Object* screen, LeaderBoardManager& m) 
     AddIcon(sortBy->object().find("Face"), "sort", look::Teal(), 32, 30, 44);
     m.sortByButton = sortBy;
 
+    // The column headings; the one the rows are sorted by is marked (in the sort keys' order:
+    // rank, win percentage, played, won).
     engine::Object* heading = Node(view, "Columns");
     PlaceRow(heading, 48, 48, 226, 48);
-    Column(heading, "Rank", "#", kRankLeft, kRankSize, engine::TextAlign::Center);
+    engine::Text* rank =
+        Column(heading, "Rank", "#", kRankLeft, kRankSize, engine::TextAlign::Center);
     Column(heading, "Player", "PLAYER", kNameLeft, kNameWidth, engine::TextAlign::Left);
-    Column(heading, "Played", "PLAYED", kPlayedLeft, kCountWidth, engine::TextAlign::Center);
-    Column(heading, "Won", "WON", kWonLeft, kCountWidth, engine::TextAlign::Center);
-    Column(heading, "Share", "WIN %", kShareLeft, kShareWidth, engine::TextAlign::Right);
+    engine::Text* played =
+        Column(heading, "Played", "PLAYED", kPlayedLeft, kCountWidth, engine::TextAlign::Center);
+    engine::Text* won =
+        Column(heading, "Won", "WON", kWonLeft, kCountWidth, engine::TextAlign::Center);
+    engine::Text* share =
+        Column(heading, "Share", "WIN %", kShareLeft, kShareWidth, engine::TextAlign::Right);
+    m.sortColumnHeads = {rank, share, played, won};
+    m.sortColumnColors = {look::TextMuted(), look::Teal()};
 
     m.leaderBoardContentParent = ScrollList(view, "LeaderBoardList", 48, 290, 984, 0, 16);
     m.emptyNotice = Notice(view, "EmptyNotice", "No duels yet",
                            "Nobody has played a match in this scope.", 330);
+    // While the sort menu is open, a tap anywhere else on the board (the Sort button included)
+    // closes it; the catcher lies under the menu and over everything else.
+    engine::Object* dismiss = Node(view, "SortDismiss");
+    Stretch(dismiss);
+    Panel(dismiss, engine::Color::rgba8(0, 0, 0, 0), 0);
+    dismiss->add<engine::Button>()->on_click.add(
+        OnManager(screen, &LeaderBoardManager::CloseBottomPanel));
+    dismiss->set_active(false);
+    m.sortDismiss = dismiss;
     m.sortByMenu = BuildSortMenu(view, m);
     view->set_active(false);
     return view;

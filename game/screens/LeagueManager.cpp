@@ -104,6 +104,10 @@ void LeagueManager::OnLeageDataLoaded(const JsonValue& reply) {
     }
     if (engine::Object* notice = emptyNotice.get())
         notice->set_active(rows.empty());
+    // A rank below 1, or one in a table with nobody in it, places the user nowhere: the chip
+    // shows a dash rather than "1" beside "No players yet".
+    if (engine::Text* t = userRank.get(); t && (rows.empty() || data.my_detail.userRank < 1))
+        t->set_text("\u2013");
     if (UIManager::ins)
         UIManager::ins->ShowHideLeague(true);
 }

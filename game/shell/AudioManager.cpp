@@ -20,7 +20,10 @@ std::vector<Sound> AudioManager::DefaultSounds() {
             {"CardDistribute", "sounds/CardDistribute.wav", 0.8f, {}},
             {"Win", "sounds/Win.wav", 0.9f, {}},
             {"Lose", "sounds/Lose.wav", 0.9f, {}},
-            {"Invite", "sounds/Invite.wav", 1.0f, {}}};
+            {"Invite", "sounds/Invite.wav", 1.0f, {}},
+            // Beyond the five every list has: a round running out of time, and a match's end.
+            {"TimeUp", "sounds/TimeUp.wav", 0.8f, {}},
+            {"MatchEnd", "sounds/MatchEnd.wav", 0.9f, {}}};
 }
 
 void AudioManager::on_create() {

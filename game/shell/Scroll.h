@@ -49,6 +49,10 @@ class Scroll : public engine::Behaviour {
     void on_begin_drag(const engine::PointerEvent& e) override { PointerDown(e.press_position); }
     void on_drag(const engine::PointerEvent& e) override { Drag(e.position); }
     void on_end_drag(const engine::PointerEvent& e) override { PointerUp(e.position); }
+    // Every touch is a gesture: its down stops the coasting at once, and a touch that moved less
+    // than the drag threshold moves the content by what it moved when it comes up.
+    void on_touch_down(const engine::PointerEvent& e) override { PointerDown(e.position); }
+    void on_touch_up(const engine::PointerEvent& e) override { PointerUp(e.position); }
     void on_scroll(const engine::PointerEvent& e) override { Wheel(e.wheel); }
     void on_late_update() override { Tick(); }
 

@@ -122,7 +122,9 @@ TEST_F(Rounds, ADrawSendsBothTopCardsDownAndPassesTheTurn) {
 
 TEST_F(Rounds, ARoundThatRunsOutIsADrawWithoutColoursOrPopUp) {
     StartSolo({1, 2}, {11, 12});
+    AudioManager::Instance->played.clear();
     Frames(10.05);  // the round timer of 10 seconds
+    EXPECT_EQ(AudioManager::Instance->played, (std::vector<std::string>{"TimeUp"}));
     EXPECT_FALSE(ui->roundPopUP->active_self());
     for (const auto& b : me->GetTopCard()->cardsFields) {
         EXPECT_EQ(b->object().get<engine::Image>()->color, engine::Color::white());
@@ -161,11 +163,16 @@ TEST_F(Rounds, GameTimeRunningOutInThePauseDropsTheRound) {
     StartSolo({11, 1}, {12, 2});
     Frames(1.5);
     ASSERT_TRUE(Pick(0));
+    AudioManager::Instance->played.clear();
     Frames(2.5);  // the game time ends during the pause after the pick
     EXPECT_EQ(gm->gameState, GameState::GAME_OVER);
     EXPECT_EQ(ui->winLoseDisplay->gameResult, 2) << "decided on the counts before the round";
     EXPECT_TRUE(ui->winLoseContainer->active_self());
     EXPECT_TRUE(ui->winLoseDisplay->drawPanel->active_self());
+    // The end is heard, and the result says the time ran out.
+    EXPECT_EQ(AudioManager::Instance->played, (std::vector<std::string>{"MatchEnd"}));
+    EXPECT_EQ(eng.find("Canvas/WinLose/Subtitle")->get<engine::Text>()->text(),
+              "Time's up: honours even with the computer");
     Frames(3);
     EXPECT_EQ(Ids(me), (std::vector<int>{11, 1}));
     EXPECT_TRUE(rounds.empty());
@@ -200,6 +207,8 @@ TEST_F(Rounds, AnEmptiedHandEndsTheMatchRightAfterItsRound) {
     EXPECT_EQ(ui->winLoseDisplay->winText->text(), "YOU WIN!");
     EXPECT_TRUE(ui->winLoseDisplay->playAgainBtn->object().active_self());
     EXPECT_EQ(ends, (std::vector<std::string>{"cards"}));
+    EXPECT_EQ(eng.find("Canvas/WinLose/Subtitle")->get<engine::Text>()->text(),
+              "You beat the computer");
     ASSERT_EQ(rounds.size(), 1u);
     EXPECT_EQ(rounds[0].userCount, 2);
     EXPECT_EQ(rounds[0].opponentCount, 0);

@@ -213,12 +213,31 @@ TEST_F(Invitations, TheBadgeCountsOthersMessagesAndAConfirmJoinsOnce) {
     EXPECT_EQ(Online(*b)["chat"]["rows"].size(), 4u);
 }
 
-TEST_F(Invitations, NobodyOnlineShowsTheNotice) {
+TEST_F(Invitations, NobodyOnlineShowsTheNoticeSayingWhyInTheScopesWords) {
     StartServices();
-    auto a = Client("E1001");
-    const json invite = OpenInviteList(*a, "DEALERSHIP", "");
-    EXPECT_TRUE(invite["rows"].empty());
-    EXPECT_TRUE(invite["no_players"]);
+    auto a = Client("E1001");  // Mara, of a dealership that sells Voltara and Corvane
+    struct Case {
+        const char* scope;
+        const char* brand;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"DEALERSHIP", "", "No colleague at your dealership is online"},
+          Case{"BRAND", "Voltara", "No dealer of Voltara is online"},
+          Case{"BRAND", "Ometra",
+               "Your dealership does not sell Ometra, so none of its dealers can be listed. You "
+               "can duel dealers of Voltara and Corvane."},
+          Case{"VARNHOLT", "", "Nobody else in the group is online"}}) {
+        const json invite = OpenInviteList(*a, c.scope, c.brand);
+        EXPECT_TRUE(invite["rows"].empty()) << c.scope << c.brand;
+        EXPECT_TRUE(invite["no_players"]) << c.scope << c.brand;
+        const std::string said =
+            a->Must({{"cmd", "text"},
+                     {"path", "Canvas/InvitePlayer/InvitePlayerScreen/NoPlayerMsg/Body"}})["text"];
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        a->Must({{"cmd", "press"}, {"path", "Canvas/InvitePlayer/InvitePlayerScreen/Back"}});
+        Idle(*a, 1.5);
+    }
     EXPECT_TRUE(Online(*a)["chat"]["connected"]);
 }
 

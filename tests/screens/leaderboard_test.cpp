@@ -7,8 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/driver.h"
+#include "engine/input.h"
 #include "engine/ui.h"
 #include "game/backend/APIManager.h"
+#include "game/backend/AuthSession.h"
+#include "game/backend/UserProfileManager.h"
 #include "game/screens/LeaderBoardManager.h"
 #include "game/screens/LeaderboardScreen.h"
 #include "standings_fixture.h"
@@ -127,6 +130,37 @@ TEST_F(LeaderboardTest, SortByButtonSlidesTheMenuUpAndBackLeadsToTheScopes) {
     EXPECT_EQ(Rows().size(), 1u) << "rows stay until the next scope load";
 }
 
+TEST_F(LeaderboardTest, ATapBesideTheOpenMenuOrOnSortClosesItAndTheSortInForceIsMarked) {
+    Report("E1001", 2, 2, 1, 75);
+    Load(board->dealership);
+    auto tap = [&](engine::Vec2 at) {
+        eng->input().pointer_down(at);
+        eng->input().pointer_up(at);
+        Advance(0.4);
+    };
+    const engine::Vec2 sort = board->sortByButton->object().canvas_rect().center();
+    const engine::Vec2 firstRow = board->leaderBoardList[0]->object().canvas_rect().center();
+    for (engine::Vec2 at : {sort, firstRow}) {
+        tap(sort);
+        ASSERT_EQ(MenuPosition().y, 0) << "Sort opens the menu";
+        tap(at);
+        EXPECT_EQ(MenuPosition().y, -341) << "a tap outside the menu closes it";
+    }
+    // The heading of the column the rows are sorted by is marked, and only that one.
+    auto marked = [&] {
+        std::vector<std::string> out;
+        for (const auto& head : board->sortColumnHeads)
+            if (head->color == board->sortColumnColors[1])
+                out.push_back(head->text());
+        return out;
+    };
+    EXPECT_EQ(marked(), (std::vector<std::string>{"#"}));
+    board->SortByPlayed();
+    EXPECT_EQ(marked(), (std::vector<std::string>{"PLAYED"}));
+    board->SortByWinPercentage();
+    EXPECT_EQ(marked(), (std::vector<std::string>{"WIN %"}));
+}
+
 TEST_F(LeaderboardTest, AnotherScopeClearsTheRowsAtOnceAndAnEmptyScopeOpensAnEmptyList) {
     Report("E1001", 3, 3, 2, 75);
     Report("E1002", 3, 1, 0, 75);
@@ -147,6 +181,27 @@ TEST_F(LeaderboardTest, AnotherScopeClearsTheRowsAtOnceAndAnEmptyScopeOpensAnEmp
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(board->emptyNotice->active_self());
     EXPECT_EQ(board->scopeTitle->text(), "Solo play");
+}
+
+TEST_F(LeaderboardTest, EachBoardSaysWhoseItIsAndTheBrandBoardNamesTheBrands) {
+    auto* profile = canvas->find("Managers")->add<game::UserProfileManager>();
+    game::LogData me;
+    me.organization.title = "Harbourside Motors";
+    profile->userDetail = me;
+    game::AuthSession::ins().SetDealershipBrands({"Voltara", "Corvane"});
+    const std::pair<int, const char*> cases[] = {{1, "Duels against the computer"},
+                                                 {2, "Colleagues at Harbourside Motors"},
+                                                 {3, "Dealers of Voltara and Corvane"},
+                                                 {4, "Everyone in the group"}};
+    for (const auto& [scope, says] : cases) {
+        board->LoadLeatherboard(scope);
+        EXPECT_EQ(board->scopeSubtitle->text(), says) << scope;
+        ASSERT_TRUE(Settle());
+    }
+    game::AuthSession::ins().SetDealershipBrands({});
+    board->LoadLeatherboard(3);
+    EXPECT_EQ(board->scopeSubtitle->text(), "Dealers of the brands you sell");
+    ASSERT_TRUE(Settle());
 }
 
 TEST_F(LeaderboardTest, FailedReplyKeepsTheMainViewAndLeavesTheListEmpty) {

@@ -153,6 +153,15 @@ TEST_F(LeagueTest, RankPastTheShownRowsMarksNothing) {
     EXPECT_TRUE(Marked().empty());
 }
 
+TEST_F(LeagueTest, AnEmptyTableRanksNobody) {
+    SignInAs("E1005", 105);  // nobody has points this month, Priya neither
+    Load();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(league->userRank->text(), "\u2013") << "not rank 1 beside \"No players yet\"";
+    EXPECT_EQ(league->userPoints->text(), "0");
+    EXPECT_TRUE(league->emptyNotice->active_self());
+}
+
 TEST_F(LeagueTest, HeaderShowsTheFirstWordAsWrittenAndMatchesTheMedalInAnyCase) {
     struct Case {
         const char* medalType;

@@ -150,6 +150,30 @@ TEST_F(ScrollTest, ADragOnARowButtonScrollsTheListInsteadOfPressingIt) {
     EXPECT_GT(y(), 0);
 }
 
+TEST_F(ScrollTest, ATouchThatBarelyMovesStopsTheCoastingAndNudgesTheList) {
+    // Through the engine's input, where a drag only begins past its threshold: the touch's down
+    // and up still reach the scroller. The viewport's centre is the canvas centre (540, 960).
+    struct Touch {
+        float dy;     // how far the finger moves up between down and up
+        float moved;  // by the end of the frame of the up: the nudge, then its first coast step
+    };
+    for (Touch t : {Touch{0, 0}, Touch{6, 7}}) {
+        content->set_anchored_position({0, 500});
+        scroll->velocity = 40;  // coasting after a flick
+        eng.run_frame(kFrame);
+        ASSERT_NE(scroll->velocity, 0);
+        const float before = y();
+        eng.input().pointer_down({540, 960});
+        eng.run_frame(kFrame);
+        EXPECT_EQ(scroll->velocity, 0) << "a touch stops the list at once";
+        EXPECT_EQ(y(), before);
+        eng.input().pointer_up({540, 960 - t.dy});
+        eng.run_frame(kFrame);
+        EXPECT_EQ(y(), before + t.moved) << t.dy;
+        coast();
+    }
+}
+
 TEST(ScrollHider, RowsOnTheBandsEdgeCountAsHidden) {
     engine::Engine eng;
     engine::Object* view = eng.create("Viewport");

@@ -16,6 +16,7 @@
 #include "engine/store.h"
 #include "game/backend/AllCardsManager.h"
 #include "game/backend/GuestManager.h"
+#include "game/backend/JsonValue.h"
 #include "game/backend/LaunchData.h"
 #include "game/match/AutoPlay.h"
 #include "game/match/CardDataElement.h"
@@ -25,6 +26,7 @@
 #include "game/match/TimerManager.h"
 #include "game/match/WinLoseDisplay.h"
 #include "game/model/GameSettings.h"
+#include "game/online/PlayerInviteManager.h"
 #include "game/scenes/LaunchScene.h"
 #include "game/scenes/MenuScene.h"
 #include "game/shell/UIManager.h"
@@ -209,6 +211,23 @@ TEST_F(Scenes, TheMatchTableAndTimesUp) {
         revealed += dots && !dots->active_self() ? 1 : 0;
     }
     EXPECT_EQ(revealed, 1) << "only the picked row is revealed";
+
+    // Online the colleague's plate has their initials, as on the invite list, not the robot.
+    game::GamePlayManager* gm = game::GamePlayManager::ins;
+    gm->game = game::GAME::DEALERSHIP;
+    opponent->playerNameValue = "Harbourside Motors\n <b>PRIYA N";
+    advance(0.1);
+    screenshot("match-online-plate.png");
+    EXPECT_FALSE(eng.find("Canvas/GamePlay/OpponentPlayer/OpponentPlate/Avatar/Robot")
+                     ->active_in_hierarchy());
+    engine::Object* initials =
+        eng.find("Canvas/GamePlay/OpponentPlayer/OpponentPlate/Avatar/Initials");
+    ASSERT_TRUE(initials->active_in_hierarchy());
+    EXPECT_EQ(initials->get<engine::Text>()->text(), "PN");
+    gm->game = game::GAME::SOLO_PLAY;
+    advance(0.1);
+    EXPECT_TRUE(eng.find("Canvas/GamePlay/OpponentPlayer/OpponentPlate/Avatar/Robot")
+                    ->active_in_hierarchy());
 }
 
 TEST_F(Scenes, TheLaunchScreenAfterAFailedSignIn) {
@@ -308,6 +327,21 @@ TEST_F(Scenes, TabsAndScreensOfTheMenu) {
     }
     press("Canvas/BottomPanelMain/BottomPanel/CloseBottomPanelButton");
     advance(0.5);
+
+    // The invite list of a brand with nobody online says so in the brand's words.
+    {
+        game::PlayerInviteManager* invite = game::PlayerInviteManager::ins;
+        ASSERT_NE(invite, nullptr);
+        invite->SetGame(game::GAME::BRAND);
+        invite->SetBrandName("Voltara");
+        game::UIManager::ins->ShowHideInvitePlayer(true);
+        invite->OnOnlinePlayersLoaded(*game::JsonValue::Parse(R"({"success":true,"data":[]})"));
+        advance(0.3);
+        screenshot("invite-nobody.png");
+        EXPECT_EQ(invite->noPlayerText->text(),
+                  "No dealer of Voltara is online right now. Try again later.");
+        game::UIManager::ins->ShowHideInvitePlayer(false);
+    }
 
     // The bell before any invitation: the list says there are none.
     press("Canvas/MainContainer/HomeTab/NotificationButton");
