@@ -19,6 +19,9 @@ class AuthSession {
     // renewed without the host app.
     void SetEmployeeId(std::string id) { employeeId_ = std::move(id); }
     const std::string& EmployeeId() const { return employeeId_; }
+    // The operator's signed hand-off, sent with the identifier; like the token it is never
+    // logged or stored.
+    void SetHandOff(std::string handOff) { handOff_ = std::move(handOff); }
     bool CanSignIn() const { return !employeeId_.empty(); }
 
     // The brands the signed-in employee's dealership sells, from the look-up of this run (empty
@@ -69,6 +72,7 @@ class AuthSession {
     void OnReply(const engine::WebResponse& r);
     std::string employeeId_;
     std::vector<std::string> dealershipBrands_;
+    std::string handOff_;
     std::optional<Refusal> refusal_;
     std::string token_;
     engine::WebRequest request_;

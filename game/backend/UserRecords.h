@@ -13,9 +13,13 @@ namespace game {
 
 struct IntentDataClass {
     std::string EmployeeId;
+    // The operator's signature on the employee code and an expiry, passed to the sign-in as it
+    // came; empty when the host app sent none.
+    std::string HandOff;
     template <class V>
     void describe(V& v) {
         v.field("EmployeeId", EmployeeId);
+        v.field("HandOff", HandOff);
     }
 };
 

@@ -158,7 +158,8 @@ engine::Routine Player::AIPlayRoutine() {
     if (CardDataElement* card = activeCard.get()) {
         card->EnableCard();
     }
-    int index = RandomRange(0, kAttributeCount);
+    int index = GamePlayManager::ins ? GamePlayManager::ins->ComputerPick()
+                                     : RandomRange(0, kAttributeCount);
     OnPick.invoke(index);
     if (CardDataElement* card = activeCard.get()) {
         card->DisableCard();

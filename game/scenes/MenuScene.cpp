@@ -57,6 +57,7 @@ struct MatchSeamsWiring : engine::Behaviour {
         }
         MatchSeams::MatchStart = nullptr;
         MatchSeams::MatchWin = nullptr;
+        MatchSeams::SoloMatchStart = nullptr;
         MatchSeams::CurrentMatch = nullptr;
         MatchSeams::GetUserName = nullptr;
         MatchSeams::GetUserNameSimple = nullptr;
@@ -77,12 +78,23 @@ void WireMatchSeams(engine::Object* managers, RoomManager* room, SenderReciver* 
         if (APIManager::ins)
             APIManager::ins->MatchWin();
     };
+    MatchSeams::SoloMatchStart = [](MatchSeams::SoloStarted done) {
+        if (APIManager::ins)
+            APIManager::ins->SoloMatchStart(std::move(done));
+        else if (done)
+            done(std::nullopt, {});
+    };
     MatchSeams::CurrentMatch = [] {
         MatchReport r;
         if (GamePlayManager* gm = GamePlayManager::ins) {
             r.game = gm->game;
             r.score = gm->GetScore();
             r.online = gm->isMultiplayer();
+            r.matchId = gm->SoloMatchId();
+            r.gameType = static_cast<int>(gm->game_type);
+            for (std::size_t i = 0; i < gm->Picks().size(); ++i) {
+                r.picks += (i ? "," : "") + std::to_string(gm->Picks()[i]);
+            }
         }
         return r;
     };

@@ -194,7 +194,7 @@ engine::Object* BuildListingView(engine::Object* screen, LeaderBoardManager& m) 
     engine::Text* share =
         Column(heading, "Share", "WIN %", kShareLeft, kShareWidth, engine::TextAlign::Right);
     m.sortColumnHeads = {rank, share, played, won};
-    m.sortColumnColors = {Muted(), look::Teal()};
+    m.sortColumnColors = {look::TextMuted(), look::Teal()};
 
     m.leaderBoardContentParent = ScrollList(view, "LeaderBoardList", 48, 290, 984, 0, 16);
     m.emptyNotice = Notice(view, "EmptyNotice", "No duels yet",
