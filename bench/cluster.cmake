@@ -4,4 +4,4 @@ target_link_libraries(cluster_chat_latency PRIVATE duelvane_net duelvane_server_
 configure_file(bench_cluster.sh.in ${CMAKE_CURRENT_BINARY_DIR}/bench_cluster
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
   @ONLY)
-add_custom_target(bench_cluster_deps ALL DEPENDS cluster_chat_latency loadgen duelvane-server operator-standin)
+add_custom_target(bench_cluster_deps ALL DEPENDS cluster_chat_latency seed-load-users loadgen duelvane-server operator-standin)

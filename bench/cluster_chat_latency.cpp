@@ -31,15 +31,27 @@ int main(int argc, char** argv) {
     CLI::App app{"cluster_chat_latency: private message delivery times between two chat addresses"};
     std::string fromUrl, toUrl, secretFile;
     int messages = 500;
-    app.add_option("--from", fromUrl, "ws:// address of the sender's chat service")->required();
-    app.add_option("--to", toUrl, "ws:// address of the recipient's chat service")->required();
+    app.add_option("--from", fromUrl, "ws:// address of the sender's chat service");
+    app.add_option("--to", toUrl, "ws:// address of the recipient's chat service");
     app.add_option("--secret-file", secretFile, "the servers' token secret")->required();
     app.add_option("--messages", messages, "messages to time");
+    std::int64_t tokensFrom = 0;
+    int tokenCount = 0;
+    app.add_option("--print-tokens-from", tokensFrom,
+                   "print tokens for user ids from this one instead (one a line: id token)");
+    app.add_option("--print-tokens", tokenCount, "how many tokens --print-tokens-from prints");
     CLI11_PARSE(app, argc, argv);
 
     std::string secret;
     std::ifstream(secretFile) >> secret;
     server::TokenService tokens(secret, std::chrono::hours(1));
+    if (tokenCount > 0) {
+        // For a load tool that posts as many users: each of them needs a token of its own.
+        for (int i = 0; i < tokenCount; ++i)
+            std::printf("%lld %s\n", static_cast<long long>(tokensFrom + i),
+                        tokens.issue(tokensFrom + i).c_str());
+        return 0;
+    }
     net::ClientSettings settings;
     Inbox sender, recipient;
     net::ChatClient a(&sender, settings), b(&recipient, settings);

@@ -29,6 +29,7 @@ std::vector<engine::WebHeader> AuthSession::Headers() const {
 void AuthSession::Reset() {
     request_.cancel();
     employeeId_.clear();
+    dealershipBrands_.clear();
     token_.clear();
     refusal_.reset();
     waiting_.clear();

@@ -21,6 +21,13 @@ class AuthSession {
     const std::string& EmployeeId() const { return employeeId_; }
     bool CanSignIn() const { return !employeeId_.empty(); }
 
+    // The brands the signed-in employee's dealership sells, from the look-up of this run (empty
+    // when the look-up gave none).
+    void SetDealershipBrands(std::vector<std::string> brands) {
+        dealershipBrands_ = std::move(brands);
+    }
+    const std::vector<std::string>& DealershipBrands() const { return dealershipBrands_; }
+
     bool HasToken() const { return !token_.empty(); }
     // The token itself, for the room and chat services' connect (which take it from the client
     // and the user id from it); never to be logged or stored.
@@ -61,6 +68,7 @@ class AuthSession {
     void Finish(bool ok);
     void OnReply(const engine::WebResponse& r);
     std::string employeeId_;
+    std::vector<std::string> dealershipBrands_;
     std::optional<Refusal> refusal_;
     std::string token_;
     engine::WebRequest request_;

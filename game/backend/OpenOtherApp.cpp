@@ -150,6 +150,9 @@ void OpenOtherApp::OnEmployeeDetail(const engine::WebResponse& r) {
     if (appText)
         appText->set_text(kLoginSuccess);
     engine::store().set_text(ServerStatics::USER_DATA, engine::json::write(detail.data));
+    DealershipBrandsReply brands;
+    engine::json::read(r.body, brands);
+    AuthSession::ins().SetDealershipBrands(std::move(brands.data.Dealership.brands));
     engine::store().set_int(ServerStatics::GUEST, 0);
     lookedUp_ = true;
     Proceed();

@@ -10,6 +10,7 @@
 #include "game/match/MatchRandom.h"
 #include "game/model/GameSettings.h"
 #include "game/shell/AudioManager.h"
+#include "game/shell/Palette.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
@@ -22,7 +23,7 @@ constexpr float kSecondScale = 0.95f;
 constexpr float kThirdScale = 0.85f;
 
 engine::Color TurnNameColor() {
-    return engine::Color::rgba8(0xEE, 0x5B, 0x2B);
+    return look::TurnName();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -35,8 +36,8 @@ class Cluster : public OnlineTest {
                               fs::path(DUELVANE_SERVER_BIN).parent_path().parent_path().string() +
                               " " DUELVANE_SOURCE_DIR "/scripts/cluster up " +
                               std::to_string(kNodes) + " --dir " + clusterDir.string() +
-                              " --operator-api " + standin->baseUrl() + "/api/ -- --assets " +
-                              assets.string();
+                              " --owner " + std::to_string(::getpid()) + " --operator-api " +
+                              standin->baseUrl() + "/api/ -- --assets " + assets.string();
         for (const auto& flag : nodeFlags)
             command += " " + flag;
         const std::string log = (dir.path() / "cluster-up.log").string();
@@ -309,6 +310,63 @@ TEST_F(Cluster, ChatCrossesNodesInOrderAndOnceWithPresenceSeenByEveryNode) {
         refused = alice->rec.has("sent " + std::to_string(seq) + " not-delivered");
     }
     EXPECT_TRUE(refused);
+}
+
+// A link of a room that is cut comes back through the front to the room's node and resumes its
+// session: the calls made meanwhile arrive once and in order, and nobody sees a leave.
+TEST_F(Cluster, ACutLinkResumesThroughTheFrontIntoItsRoom) {
+    ASSERT_NO_FATAL_FAILURE(StartCluster({}));
+    struct Device {
+        tests::RoomRecorder rec;
+        net::RoomClient client{&rec, tests::fastClient()};
+    };
+    Device a, b;
+    a.rec.client = &a.client;
+    b.rec.client = &b.client;
+    const std::string room = "Resume" + std::to_string(::getpid());
+    const std::string url = "ws" + front.substr(4) + "/rooms?room=" + room;
+    a.client.connect(url, "duelvane-rooms", "v1", "A", Token(701));
+    b.client.connect(url, "duelvane-rooms", "v1", "B", Token(702));
+    auto pump = [&](auto done) { return tests::pumpUntil({&a.client, &b.client}, done); };
+    ASSERT_TRUE(pump([&] { return a.rec.has("connected") && b.rec.has("connected"); }));
+    a.client.joinLobby();
+    b.client.joinLobby();
+    ASSERT_TRUE(pump([&] { return a.rec.has("lobby") && b.rec.has("lobby"); }));
+    net::RoomOptions duel;
+    duel.maxPlayers = 2;
+    a.client.createOrJoin(room, duel);
+    ASSERT_TRUE(pump([&] { return a.client.inRoom(); }));
+    b.client.join(room);
+    ASSERT_TRUE(pump([&] { return b.client.inRoom() && a.rec.has("entered 2:702:B"); }));
+    const int node = RoomNode(room);
+    ASSERT_NE(node, 0);
+
+    for (int cut = 0; cut < 3; ++cut) {
+        SCOPED_TRACE("cut " + std::to_string(cut));
+        (cut % 2 == 0 ? a : b).client.abortLink();
+        for (int i = 0; i < 5; ++i) {
+            a.client.rpc("Pick", {cut * 5 + i});
+            b.client.rpc("Move", {cut * 5 + i});
+        }
+        ASSERT_TRUE(pump([&] {
+            return b.rec.has("rpc 1 Pick(" + std::to_string(cut * 5 + 4) + ")") &&
+                   a.rec.has("rpc 2 Move(" + std::to_string(cut * 5 + 4) + ")") &&
+                   !a.client.isResuming() && !b.client.isResuming();
+        }));
+    }
+    tests::pumpFor({&a.client, &b.client}, std::chrono::milliseconds(200));
+    std::vector<std::string> picks;
+    for (const auto& e : b.rec.events) {
+        if (e.rfind("rpc 1 Pick", 0) == 0)
+            picks.push_back(e);
+        EXPECT_EQ(e.rfind("left", 0), std::string::npos) << e;
+    }
+    ASSERT_EQ(picks.size(), 15u) << "each call once";
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(picks[static_cast<std::size_t>(i)], "rpc 1 Pick(" + std::to_string(i) + ")");
+    for (const auto& e : a.rec.events)
+        EXPECT_EQ(e.rfind("left", 0), std::string::npos) << e;
+    EXPECT_TRUE(HoldsRoom(node, room)) << "the room stayed on its node";
 }
 
 // A whole match between devices whose chat links are on two different nodes: the invitation

@@ -134,6 +134,7 @@ struct Pair {
     Clock::time_point t0;  // A's call went out
     Clock::time_point tB;  // B's answer went out
     bool ready = false, failed = false, running = false, done = false, closing = false;
+    bool broken = false;  // Ended by a lost link rather than by its last round.
 
     net::RoomClient& side(bool isA) { return isA ? *a : *b; }
     void lobby(bool isA);
@@ -232,6 +233,7 @@ void Pair::lost(const std::string& why) {
         return setupFailed(why);
     if (running && !done) {
         w->fault("room " + std::to_string(idx) + ": " + why);
+        broken = true;
         finish();
     }
 }
@@ -440,7 +442,7 @@ int run(const Config& cfg) {
 
     std::vector<float> all, hops;
     long rpcs = 0, propsSent = 0, propsNotified = 0, faults = 0, setupErrors = 0, stalled = 0,
-         running = 0, cuts = 0, doneRooms = 0;
+         running = 0, cuts = 0, doneRooms = 0, brokenRooms = 0;
     bool capped = false;
     std::string sample;
     for (auto& w : workers) {
@@ -459,8 +461,10 @@ int run(const Config& cfg) {
             propsNotified += p->aProps + p->bProps;
             if (p->running && !p->done)
                 ++stalled;
-            if (p->done)
+            if (p->done && !p->broken && p->sent >= cfg.rounds)
                 ++doneRooms;
+            if (p->broken)
+                ++brokenRooms;
             const long updates = p->sent > 0 ? (p->sent - 1) / 10 : 0;
             if (p->done && (p->aProps != updates || p->bProps != updates))
                 ++faults;
@@ -512,7 +516,7 @@ int run(const Config& cfg) {
       << ",\"client_cpu_s\":" << fixed(cpu1 - cpu0, 2)
       << ",\"capped\":" << (capped ? "true" : "false") << ",\"setup_errors\":" << setupErrors
       << ",\"stalled_rooms\":" << stalled << ",\"rooms_done\":" << doneRooms
-      << ",\"faults\":" << faults;
+      << ",\"rooms_broken\":" << brokenRooms << ",\"faults\":" << faults;
     if (srvCpu >= 0)
         o << ",\"server_cpu_util\":" << fixed(srvCpu / wall, 2);
     if (!sample.empty()) {
