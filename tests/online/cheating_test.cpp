@@ -379,5 +379,20 @@ TEST_F(Cheating, RoomsAndInvitationsBelongToTheirOwners) {
         << rows.back().dump();
 }
 
+TEST_F(Cheating, AnHonestSoloMatchRecordsOneStartAndItsWin) {
+    StartServices({.gameTimer = "2.00", .roundTimer = "0.10", .mini = 5});
+    // The server deals every match from one seed here, and the client's own picks follow its
+    // --seed: with these two the user wins on cards in eight rounds.
+    auto a = Client("E1001", {"--autoplay", "--seed", "6"});
+    a->Must({{"cmd", "SetGame"}, {"value", "SOLO_PLAY"}});
+    a->Must({{"cmd", "SetGameType"}, {"value", "MINI"}});
+    UntilState(*a, "/gameState", "GAME_OVER", 150);
+    Idle(*a, 2);  // the win report goes out
+    const json end = State(*a);
+    ASSERT_EQ(end["result"]["panel"], "win") << end.dump();
+    // The server dealt the seed, replayed the reported picks and counted the win they bore out.
+    EXPECT_EQ(PlayedAndWon("1", 101), std::make_pair(1, 1)) << end.dump();
+}
+
 }  // namespace
 }  // namespace testkit
