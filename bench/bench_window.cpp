@@ -1,6 +1,8 @@
-// The drawn frame of the menu and of the match table in a real 540 x 960 window (run it under Xvfb
-// with SDL_RENDER_DRIVER=software), once the splash has ended, and the client's peak resident
-// memory while a match is on the table. Prints a table of the figures against their targets.
+// The drawn frame of the menu and of the match table in a real window (540 x 960, or the size
+// --size WIDTHxHEIGHT gives, such as a phone's own 1080 x 1920; run it under Xvfb with
+// SDL_RENDER_DRIVER=software and a screen that holds the window), once the splash has ended, and
+// the client's peak resident memory while a match is on the table. Prints a table of the figures
+// against their targets. bench_session measures a whole session from outside the client.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -46,6 +48,9 @@ double peak_rss_mb() {
     return static_cast<double>(u.ru_maxrss) * 1024.0 / 1e6;
 }
 
+// The window's size, from --size (540 x 960 unless given).
+int g_width = 540, g_height = 960;
+
 double current_rss_mb() {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -71,7 +76,7 @@ struct Client {
         game::GameSettings::ins = &settings;
         game::RegisterMenuScene();
         win = std::make_unique<engine::sdl::Window>(
-            eng, engine::sdl::WindowOptions{"bench", 540, 960, false});
+            eng, engine::sdl::WindowOptions{"bench", g_width, g_height, false});
         if (!win->ok())
             return;
         eng.load_scene("MenuScene");
@@ -216,7 +221,8 @@ void print_table() {
     if (results().empty())
         return;
     const char* driver = std::getenv("SDL_RENDER_DRIVER");
-    std::printf("\nwindow 540x960, renderer %s, after the splash\n", driver ? driver : "default");
+    std::printf("\nwindow %dx%d, renderer %s, after the splash\n", g_width, g_height,
+                driver ? driver : "default");
     std::printf("| %-12s | %13s | %12s | %8s | %17s | %8s |\n", "scene", "wall ms/frame",
                 "cpu ms/frame", "RSS MB", "whole/part/same %", "target");
     std::printf(
@@ -237,6 +243,24 @@ void print_table() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --size WIDTHxHEIGHT is ours; the rest go to the benchmark library.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        std::string value = a.rfind("--size=", 0) == 0 ? a.substr(7) : "";
+        if (a == "--size" && i + 1 < argc)
+            value = argv[++i];
+        else if (value.empty()) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (std::sscanf(value.c_str(), "%dx%d", &g_width, &g_height) != 2 || g_width <= 0 ||
+            g_height <= 0) {
+            std::fprintf(stderr, "bench_window: --size takes WIDTHxHEIGHT, such as 1080x1920\n");
+            return 2;
+        }
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -39,7 +39,8 @@ void ChatClient::handleMessage(const Reader& msg) {
     switch (static_cast<Op>(msg.op())) {
         case Op::PrivateMessage: {
             msg.require(4);
-            PrivateMessage m{msg.str(0), msg.str(1), msg.u64(2), msg.str(3)};
+            PrivateMessage m{msg.str(0), msg.str(1), msg.u64(2), msg.str(3),
+                             msg.fieldCount() > 4 ? msg.str(4) : std::string()};
             std::uint64_t& last = lastNumbers_[m.channel];
             if (m.number > last)
                 last = m.number;

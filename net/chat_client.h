@@ -14,6 +14,9 @@ struct PrivateMessage {
     std::string channel;  // The two user ids, the smaller first, joined by ":".
     std::uint64_t number = 0;
     std::string text;
+    // The sender's name in the server's user directory; empty when the server knows none. A
+    // client names the sender by this, never by anything the text says.
+    std::string fromName;
 };
 
 // What the chat client reports, on the thread that services it. Every method has an empty

@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
                 if (auto id = tokens.verify(token))
                     return std::to_string(*id);
                 return std::nullopt;
-            });
+            },
+            api.ledger());
 
         if (node) {
             auto chat = std::dynamic_pointer_cast<server::chat::ChatService>(services.chat);

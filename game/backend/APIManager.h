@@ -10,6 +10,7 @@
 #include "engine/web_request.h"
 #include "game/backend/Api_Call.h"
 #include "game/backend/ExtendedBehavior.h"
+#include "game/model/MatchSeams.h"
 
 namespace game {
 
@@ -32,6 +33,8 @@ class APIManager : public ExtendedBehavior {
     // The match reports; nothing is sent once guest mode has been accepted.
     void MatchStart();
     void MatchWin();
+    // The solo start report; done gets the reply's seed and match id.
+    void SoloMatchStart(MatchSeams::SoloStarted done);
     // Starts the presence loop: a signal now, and the next one 5 seconds of game time after each
     // transfer has ended. One loop per manager: a call while it runs does nothing.
     void SetOnlineStatus();

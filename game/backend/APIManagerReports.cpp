@@ -56,6 +56,35 @@ void APIManager::MatchStart() {
     ApiRequest(ApiRequestType::MatchStart, MatchStartLogged(), form, false);
 }
 
+void APIManager::SoloMatchStart(MatchSeams::SoloStarted done) {
+    if (GuestAccepted()) {
+        if (done)
+            done(std::nullopt, {});
+        return;
+    }
+    engine::debug_log("MatchStart");
+    engine::WebForm form;
+    form.add_field("leader_board_type", Scope())
+        .add_field("user_id", UserId())
+        .add_field("game_type", std::to_string(CurrentMatch().gameType));
+    ApiRequest(
+        ApiRequestType::MatchStart,
+        [done](const JsonValue& r) {
+            engine::debug_log("MatchStart reply " + LoggableReply(r));
+            const std::string id = r["match_id"].Value();
+            const std::string seed = r["seed"].Value();
+            std::int64_t value = 0;
+            const bool ok = r["success"].AsBool() && !id.empty() && !seed.empty() &&
+                            seed.find_first_not_of("0123456789") == std::string::npos &&
+                            seed.size() < 12;
+            if (ok)
+                value = std::stoll(seed);
+            if (done)
+                done(ok ? std::optional<std::int64_t>(value) : std::nullopt, ok ? id : "");
+        },
+        form, false);
+}
+
 void APIManager::MatchWin() {
     if (GuestAccepted())
         return;
@@ -68,6 +97,9 @@ void APIManager::MatchWin() {
         .add_field("user_id", UserId())
         .add_field("score", score)
         .add_field("score", online ? score : "0");
+    if (!online) {
+        form.add_field("match_id", match.matchId).add_field("picks", match.picks);
+    }
     ApiRequest(ApiRequestType::MatchWin, MatchWinLogged(), form, false);
 }
 

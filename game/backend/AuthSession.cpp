@@ -29,6 +29,8 @@ std::vector<engine::WebHeader> AuthSession::Headers() const {
 void AuthSession::Reset() {
     request_.cancel();
     employeeId_.clear();
+    dealershipBrands_.clear();
+    handOff_.clear();
     token_.clear();
     refusal_.reset();
     waiting_.clear();
@@ -48,6 +50,8 @@ void AuthSession::SignIn(std::function<void(bool)> done) {
     }
     engine::WebForm form;
     form.add_field("employee_id", employeeId_);
+    if (!handOff_.empty())
+        form.add_field("hand_off", handOff_);
     refusal_.reset();
     request_ = web->post_form(ServerStatics::SERVER_API_BASE_URL + ServerStatics::USER_LOGIN, form,
                               {"Login", {}}, [this](const engine::WebResponse& r) { OnReply(r); });

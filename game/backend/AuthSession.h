@@ -19,7 +19,17 @@ class AuthSession {
     // renewed without the host app.
     void SetEmployeeId(std::string id) { employeeId_ = std::move(id); }
     const std::string& EmployeeId() const { return employeeId_; }
+    // The operator's signed hand-off, sent with the identifier; like the token it is never
+    // logged or stored.
+    void SetHandOff(std::string handOff) { handOff_ = std::move(handOff); }
     bool CanSignIn() const { return !employeeId_.empty(); }
+
+    // The brands the signed-in employee's dealership sells, from the look-up of this run (empty
+    // when the look-up gave none).
+    void SetDealershipBrands(std::vector<std::string> brands) {
+        dealershipBrands_ = std::move(brands);
+    }
+    const std::vector<std::string>& DealershipBrands() const { return dealershipBrands_; }
 
     bool HasToken() const { return !token_.empty(); }
     // The token itself, for the room and chat services' connect (which take it from the client
@@ -61,6 +71,8 @@ class AuthSession {
     void Finish(bool ok);
     void OnReply(const engine::WebResponse& r);
     std::string employeeId_;
+    std::vector<std::string> dealershipBrands_;
+    std::string handOff_;
     std::optional<Refusal> refusal_;
     std::string token_;
     engine::WebRequest request_;

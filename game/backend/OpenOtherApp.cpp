@@ -40,6 +40,15 @@ std::optional<std::string> EmployeeIdFromLaunchUrl(const std::string& url) {
     return pair[1];
 }
 
+std::pair<std::string, std::string> SplitSignedHandOff(const std::string& value) {
+    const std::size_t first = value.find('.');
+    const std::size_t second = first == std::string::npos ? first : value.find('.', first + 1);
+    if (second == std::string::npos || first == 0) {
+        return {value, ""};
+    }
+    return {value.substr(0, first), value};
+}
+
 void OpenOtherApp::on_start() {
     // The hand-off is read on the launch screen's first frame rather than inside its builder,
     // so that opening the menu scene at once never happens in the middle of building this one.
@@ -65,7 +74,8 @@ void OpenOtherApp::ReadHandOff() {
             ShowProblem(kNoIdentifier);
             return;
         }
-        GetEmployeeDetail(*id);
+        auto [employee, handOff] = SplitSignedHandOff(*id);
+        GetEmployeeDetail(employee, handOff);
         return;
     }
     if (!handOff.text) {
@@ -79,7 +89,12 @@ void OpenOtherApp::ReadHandOff() {
         ShowProblem(kBadHandOff);
         return;
     }
-    GetEmployeeDetail(intent.EmployeeId);
+    if (intent.HandOff.empty()) {
+        auto [employee, handOff] = SplitSignedHandOff(intent.EmployeeId);
+        GetEmployeeDetail(employee, handOff);
+        return;
+    }
+    GetEmployeeDetail(intent.EmployeeId, intent.HandOff);
 }
 
 void OpenOtherApp::OnButtonClicked(const engine::Text& loginId) {
@@ -93,7 +108,7 @@ void OpenOtherApp::EnterGuestMode() {
     OpenMenu();
 }
 
-void OpenOtherApp::GetEmployeeDetail(const std::string& id) {
+void OpenOtherApp::GetEmployeeDetail(const std::string& id, const std::string& handOff) {
     engine::WebClient* web = engine::WebClient::current();
     if (!web) {
         engine::log_error(id + ": Error: no web client");
@@ -116,6 +131,7 @@ void OpenOtherApp::GetEmployeeDetail(const std::string& id) {
     signedIn_.reset();
     AuthSession::ins().Reset();
     AuthSession::ins().SetEmployeeId(id);
+    AuthSession::ins().SetHandOff(handOff);
     SignIn();
 }
 
@@ -150,6 +166,9 @@ void OpenOtherApp::OnEmployeeDetail(const engine::WebResponse& r) {
     if (appText)
         appText->set_text(kLoginSuccess);
     engine::store().set_text(ServerStatics::USER_DATA, engine::json::write(detail.data));
+    DealershipBrandsReply brands;
+    engine::json::read(r.body, brands);
+    AuthSession::ins().SetDealershipBrands(std::move(brands.data.Dealership.brands));
     engine::store().set_int(ServerStatics::GUEST, 0);
     lookedUp_ = true;
     Proceed();

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/object.h"
 #include "engine/ui.h"
@@ -40,7 +41,7 @@ class OpenOtherApp : public engine::Behaviour {
 
   private:
     void ReadHandOff();
-    void GetEmployeeDetail(const std::string& id);
+    void GetEmployeeDetail(const std::string& id, const std::string& handOff = {});
     void OnEmployeeDetail(const engine::WebResponse& response);
     void SignIn();
     // Opens the menu once the look-up and the sign-in are both in.
@@ -56,5 +57,10 @@ class OpenOtherApp : public engine::Behaviour {
 // The employee identifier of an iOS launch URL: the second piece after "?", then the second
 // piece of that after "=" (the parameter's name is not tested). None without "?" or "=".
 std::optional<std::string> EmployeeIdFromLaunchUrl(const std::string& url);
+
+// A launch value that is the operator's signed hand-off ("<code>.<expiry>.<signature>") carries
+// the employee code before its first "."; the first of the pair is the employee code, the second
+// the hand-off to pass on (empty for a bare employee code).
+std::pair<std::string, std::string> SplitSignedHandOff(const std::string& value);
 
 }  // namespace game

@@ -13,9 +13,13 @@ namespace game {
 
 struct IntentDataClass {
     std::string EmployeeId;
+    // The operator's signature on the employee code and an expiry, passed to the sign-in as it
+    // came; empty when the host app sent none.
+    std::string HandOff;
     template <class V>
     void describe(V& v) {
         v.field("EmployeeId", EmployeeId);
+        v.field("HandOff", HandOff);
     }
 };
 
@@ -60,13 +64,10 @@ struct Dealer {
 struct Dealership {
     std::int64_t dealer_id = 0;
     Dealer dealer;
-    // The brands the dealership sells, as the operator names them (may be absent).
-    std::vector<std::string> brands;
     template <class V>
     void describe(V& v) {
         v.field("dealer_id", dealer_id);
         v.field("dealer", dealer);
-        v.field("brands", brands);
     }
 };
 
@@ -87,6 +88,31 @@ struct LogData {
         v.field("organization", organization);
         v.field("job_role", job_role);
         v.field("Dealership", Dealership);
+    }
+};
+
+// The brands the employee's dealership sells, as the operator names them, read from the same
+// look-up reply (data.Dealership.brands; absent from some replies). They are not part of the
+// stored employee record, whose keys are fixed.
+struct DealershipBrandsReply {
+    struct Brands {
+        std::vector<std::string> brands;
+        template <class V>
+        void describe(V& v) {
+            v.field("brands", brands);
+        }
+    };
+    struct Data {
+        Brands Dealership;
+        template <class V>
+        void describe(V& v) {
+            v.field("Dealership", Dealership);
+        }
+    };
+    Data data;
+    template <class V>
+    void describe(V& v) {
+        v.field("data", data);
     }
 };
 

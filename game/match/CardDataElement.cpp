@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "game/match/CardField.h"
 #include "game/match/GamePlayManager.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 
@@ -104,11 +105,9 @@ void TintRowTexts(engine::Object& row, bool picked, const char* tag = "") {
         }
         if (auto* text = child->get<engine::Text>()) {
             if (child->name() == "Value") {
-                text->color =
-                    picked ? engine::Color::white() : engine::Color::rgba8(0x0F, 0x1B, 0x2D);
+                text->color = picked ? engine::Color::white() : look::Ink();
             } else if (child->name() == "Caption" || child->name() == "Rule") {
-                text->color =
-                    picked ? engine::Color::white() : engine::Color::rgba8(0x4A, 0x5B, 0x73);
+                text->color = picked ? engine::Color::white() : look::InkSecondary();
                 text->bold = picked;
             }
         }

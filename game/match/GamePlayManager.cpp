@@ -1,6 +1,7 @@
 // The match controller's flow: scope and type, the deal, each round, the end and the reset.
 #include "game/match/GamePlayManager.h"
 #include "engine/engine.h"
+#include "game/core/SeededMatch.h"
 
 #include <algorithm>
 #include <map>
@@ -183,10 +184,36 @@ void GamePlayManager::SetGameType(int value) {
 }
 
 void GamePlayManager::StartSinglePlayer() {
+    screens_->ShowHideLoading(true);
+    soloSeed_.reset();
+    soloMatchId_.clear();
+    picks_.clear();
+    if (MatchSeams::SoloMatchStart) {
+        // The deal waits for the start report's reply: its seed deals the hands and draws the
+        // computer's picks, so that the server can replay the match the win report describes.
+        engine::Ref<GamePlayManager> self(this);
+        const std::uint64_t start = ++soloStarts_;
+        MatchSeams::SoloMatchStart([self, start](std::optional<std::int64_t> seed, std::string id) {
+            if (!self || self->soloStarts_ != start) {
+                return;
+            }
+            self->soloSeed_ = seed;
+            self->soloMatchId_ = std::move(id);
+            self->DealSinglePlayer();
+        });
+        return;
+    }
     if (MatchSeams::MatchStart) {
         MatchSeams::MatchStart();
     }
-    screens_->ShowHideLoading(true);
+    DealSinglePlayer();
+}
+
+int GamePlayManager::ComputerPick() {
+    return draws_ ? game::ComputerPick(*draws_) : RandomRange(0, kAttributeCount);
+}
+
+void GamePlayManager::DealSinglePlayer() {
     if (opponentPlayer) {
         opponentPlayer->isBotPlayer = true;
     }
@@ -279,6 +306,27 @@ void GamePlayManager::DistributeCards() {
         }
         return;
     }
+    // A seed the server chose (the online room's, or the solo match's from its start report)
+    // deals the hands the server can check.
+    std::optional<std::int64_t> seed = soloSeed_;
+    if (isMultiplayer()) {
+        seed = MatchSeams::room ? MatchSeams::room->MatchSeed() : std::nullopt;
+    }
+    if (seed) {
+        std::vector<std::int32_t> numbers;
+        for (const CardPtr& c : catalogue->allCards) {
+            numbers.push_back(c->CARD_ID);
+        }
+        draws_ = std::make_shared<SeededDraws>(static_cast<std::uint64_t>(*seed));
+        auto hands = DealFromSeed(numbers, n, *draws_);
+        const std::vector<CardId> myIds = ToCardIds({hands[0].begin(), hands[0].end()});
+        const std::vector<CardId> oppoIds = ToCardIds({hands[1].begin(), hands[1].end()});
+        SetCardByIds(myIds, oppoIds);
+        Messenger().Send_Card_Ids(myIds, oppoIds, game, game_type);
+        SetPlayerDetail();
+        return;
+    }
+    draws_.reset();
     std::vector<CardId> ids;
     ids.reserve(catalogue->allCards.size());
     for (const CardPtr& c : catalogue->allCards) {
@@ -415,6 +463,9 @@ void GamePlayManager::FinishRound(const char* result) {
         current_.result = result;
     }
     current_.round = ++roundNumber;
+    if (!isMultiplayer()) {
+        picks_.push_back(current_.attribute.value_or(-1));
+    }
     current_.userCount = core.Count(Side::User);
     current_.opponentCount = core.Count(Side::Opponent);
     RoundRecord finished = current_;

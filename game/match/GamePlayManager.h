@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "game/model/MatchSeams.h"
 
 namespace game {
+
+class SeededDraws;
 
 class Player;
 class CardDataElement;
@@ -169,6 +172,13 @@ class GamePlayManager : public ExtendedBehavior {
     // seeds a fresh generator from the clock.
     std::optional<std::uint64_t> dealSeed;
 
+    // The computer's pick: from the server's seed when the match has one, else at random.
+    int ComputerPick();
+    // What the solo match's win report names: the match id its start report's reply gave and
+    // the attribute picked in each round (-1 for a round whose time ran out).
+    const std::string& SoloMatchId() const { return soloMatchId_; }
+    const std::vector<int>& Picks() const { return picks_; }
+
   private:
     // A solo match's messenger: its messages go nowhere.
     class NoMessenger final : public MatchMessenger {
@@ -231,6 +241,13 @@ class GamePlayManager : public ExtendedBehavior {
     bool waitingForEnd_ = false;  // the other device's game time ran out; the active one ends
     bool broken_ = false;
     std::uint64_t dealCount_ = 0;
+    void DealSinglePlayer();
+    // A deal from the server's seed, and the draws it goes on to give the computer's picks.
+    std::optional<std::int64_t> soloSeed_;
+    std::shared_ptr<SeededDraws> draws_;
+    std::string soloMatchId_;
+    std::vector<int> picks_;  // each round's attribute, -1 for a time-out (solo)
+    std::uint64_t soloStarts_ = 0;
 };
 
 }  // namespace game

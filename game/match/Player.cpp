@@ -10,6 +10,7 @@
 #include "game/match/MatchRandom.h"
 #include "game/model/GameSettings.h"
 #include "game/shell/AudioManager.h"
+#include "game/shell/Palette.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
@@ -22,7 +23,7 @@ constexpr float kSecondScale = 0.95f;
 constexpr float kThirdScale = 0.85f;
 
 engine::Color TurnNameColor() {
-    return engine::Color::rgba8(0xEE, 0x5B, 0x2B);
+    return look::TurnName();
 }
 
 }  // namespace
@@ -157,7 +158,8 @@ engine::Routine Player::AIPlayRoutine() {
     if (CardDataElement* card = activeCard.get()) {
         card->EnableCard();
     }
-    int index = RandomRange(0, kAttributeCount);
+    int index = GamePlayManager::ins ? GamePlayManager::ins->ComputerPick()
+                                     : RandomRange(0, kAttributeCount);
     OnPick.invoke(index);
     if (CardDataElement* card = activeCard.get()) {
         card->DisableCard();

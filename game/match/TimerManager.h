@@ -8,6 +8,7 @@
 #include "engine/object.h"
 #include "engine/ui.h"
 #include "game/model/MatchSeams.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 
@@ -27,8 +28,8 @@ class TimerManager : public engine::Behaviour {
     engine::Ref<engine::Image> timerTopStatic;
     engine::Ref<engine::Image> timerTop;
     // The ring's tint: teal while the round runs, the loss red in its last seconds.
-    engine::Color ringColor = engine::Color::rgba8(0x19, 0xC3, 0xB1);
-    engine::Color ringLastSecondsColor = engine::Color::rgba8(0xE5, 0x48, 0x4D);
+    engine::Color ringColor = look::Teal();
+    engine::Color ringLastSecondsColor = look::LossRed();
     engine::Ref<engine::Text> gameTimerText;
     engine::Ref<engine::Text> timerText;
     // Solo: the time left. Online: the instant on the shared clock at which the timer ends.

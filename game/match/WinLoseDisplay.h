@@ -5,6 +5,7 @@
 
 #include "engine/object.h"
 #include "engine/ui.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 
@@ -29,8 +30,8 @@ class WinLoseDisplay : public engine::Behaviour {
     // The user's share of all the cards left, as a horizontal fill (may be absent).
     engine::Ref<engine::Image> shareBar;
     engine::Color finalTextColor = engine::Color::white();
-    engine::Color opponentFinalTextColor = engine::Color::rgba8(0xA9, 0xB7, 0xCB);
-    engine::Color winnerColor = engine::Color::rgba8(0x2E, 0xB8, 0x72);
+    engine::Color opponentFinalTextColor = look::TextSecondary();
+    engine::Color winnerColor = look::WinGreen();
 
     void on_enable() override;
     void on_disable() override { AllPanelsOff(); }

@@ -7,6 +7,7 @@ MatchRoom* MatchSeams::room = nullptr;
 MatchMessenger* MatchSeams::messenger = nullptr;
 std::function<void()> MatchSeams::MatchStart;
 std::function<void()> MatchSeams::MatchWin;
+std::function<void(MatchSeams::SoloStarted)> MatchSeams::SoloMatchStart;
 std::function<MatchReport()> MatchSeams::CurrentMatch;
 std::function<std::string()> MatchSeams::GetUserName;
 std::function<std::string()> MatchSeams::GetUserNameSimple;
@@ -29,6 +30,7 @@ void MatchSeams::Reset() {
     messenger = nullptr;
     MatchStart = nullptr;
     MatchWin = nullptr;
+    SoloMatchStart = nullptr;
     CurrentMatch = nullptr;
     GetUserName = nullptr;
     GetUserNameSimple = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -44,6 +45,8 @@ class MatchRoom {
     // whole-numbered float as an integer.
     using PropertyValue = std::variant<double, bool, std::int32_t>;
     virtual void SetRoomProperties(const std::map<std::string, PropertyValue>& properties) = 0;
+    // The seed the room service chose for this room's deal ("seed"), once both players sit.
+    virtual std::optional<std::int64_t> MatchSeed() const { return std::nullopt; }
 
     // Raised with the number of players left in the room when the other player leaves.
     engine::Multicast<int> OnPlayerLeft;
@@ -76,6 +79,11 @@ struct MatchReport {
     GAME game = GAME::SOLO_PLAY;
     std::string score = "0";
     bool online = false;
+    // A solo match: the id the server gave its start, and the attribute picked in each round in
+    // order (-1 for a round that ran out of time), joined by ",".
+    std::string matchId;
+    std::string picks;
+    int gameType = 0;
 };
 
 // Where the match finds the parts it calls. The menu scene sets every hook in one place when it is
@@ -91,6 +99,11 @@ struct MatchSeams {
     // The backend's match reports (sent by the backend client; nothing is sent for a guest).
     static std::function<void()> MatchStart;
     static std::function<void()> MatchWin;
+    // A solo match's start report, whose reply gives the match's id and the seed its deal and
+    // the computer's picks are drawn from; done gets nothing when no reply says so (a guest, or
+    // a failed request), and the match is then dealt as before.
+    using SoloStarted = std::function<void(std::optional<std::int64_t> seed, std::string matchId)>;
+    static std::function<void(SoloStarted done)> SoloMatchStart;
     // The match controller: what the reports of the current match name.
     static std::function<MatchReport()> CurrentMatch;
     // The user profile: the display name and the short name used in invitations.

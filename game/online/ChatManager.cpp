@@ -168,7 +168,7 @@ void ChatManager::onPrivateMessage(const net::PrivateMessage& message) {
         }
     }
     if (message.from != userID)
-        DisplayInvitesItem(message.text);
+        DisplayInvitesItem(message.text, message.from, message.fromName);
 }
 
 std::optional<std::string> ChatManager::RoomOfInvitation(const std::string& text) {
@@ -194,10 +194,61 @@ std::optional<std::string> ChatManager::RoomOfInvitation(const std::string& text
     return room;
 }
 
+namespace {
+
+constexpr std::string_view kInvitedBy = "You were invited to play <b>";
+
+// Where the inviter's name ends in a text of the invitation's form; npos otherwise.
+std::size_t InviterNameEnd(const std::string& text) {
+    if (text.rfind(kInvitedBy, 0) != 0)
+        return std::string::npos;
+    return text.find("</b>", kInvitedBy.size());
+}
+
+}  // namespace
+
+std::string ChatManager::ShownText(const std::string& message, const std::string& senderName) {
+    // The short name, as the inviting device writes its own: the second word of a three-word
+    // name, else the first; shown as it stands, never as markup.
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : senderName + " ") {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else if (c != '<' && c != '>') {
+            word.push_back(c);
+        }
+    }
+    const std::string name = words.size() >= 3 ? words[1] : (words.empty() ? "" : words[0]);
+    const std::string text = message.substr(0, message.find('#'));
+    const std::size_t close = InviterNameEnd(text);
+    if (close == std::string::npos)
+        return text;
+    return std::string(kInvitedBy) + name + text.substr(close);
+}
+
 void ChatManager::DisplayInvitesItem(const std::string& message) {
+    DisplayInvitesItem(message, {}, {});
+}
+
+void ChatManager::DisplayInvitesItem(const std::string& message, const std::string& from,
+                                     const std::string& fromName) {
     auto invitation = std::make_shared<Invitation>();
     invitation->text = message.substr(0, message.find('#'));
     invitation->room = RoomOfInvitation(message);
+    if (!from.empty()) {
+        invitation->text = ShownText(message, fromName.empty() ? "Player " + from : fromName);
+        // A room joins only from a text of the invitation's form (whose name the row shows from
+        // the directory), and only the inviter's own: its name begins with the inviter's id.
+        if (invitation->room &&
+            (InviterNameEnd(invitation->text) == std::string::npos ||
+             invitation->room->compare(0, invitation->room->size() - 6, from) != 0))
+            invitation->room.reset();
+    }
+    while (invitations_.size() >= kMaxInvitations)
+        RemoveInvitation(invitations_.back());
     UIManager* ui = UIManager::ins;
     engine::Object* parent = ui ? ui->inviteItemParent.get() : nullptr;
     if (parent && ui->inviteItemTemplate) {

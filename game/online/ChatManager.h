@@ -55,6 +55,15 @@ class ChatManager : public engine::Behaviour, public net::ChatListener {
     void SetNotificationCount();
     void ClearNotificationIcon();
     void DisplayInvitesItem(const std::string& message);
+    // An invitation from the user the chat service names as its sender: the row shows the
+    // sender's name from the directory, never a name written in the text, and the room must be
+    // the sender's own (its name begins with the sender's id).
+    void DisplayInvitesItem(const std::string& message, const std::string& from,
+                            const std::string& fromName);
+    // The list keeps the newest this many invitations; an older one's row goes.
+    static constexpr std::size_t kMaxInvitations = 20;
+    // The text an invitation row shows for a message from a sender of that name.
+    static std::string ShownText(const std::string& message, const std::string& senderName);
     // The row's accept: asks "Accept Invitation?"; YES joins the room once, NO forgets it.
     void AcceptInvitation(const std::shared_ptr<Invitation>& invitation);
     void OnAcceptInvitation();

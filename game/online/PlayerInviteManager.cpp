@@ -8,6 +8,7 @@
 #include "engine/json_record.h"
 #include "engine/log.h"
 #include "game/backend/APIManager.h"
+#include "game/backend/AuthSession.h"
 #include "game/backend/JsonValue.h"
 #include "game/backend/UserProfileManager.h"
 #include "game/match/GamePlayManager.h"
@@ -50,12 +51,9 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// The brands the signed-in user's dealership sells, as the employee record lists them.
+// The brands the signed-in user's dealership sells, as the employee look-up listed them.
 std::vector<std::string> SoldBrands() {
-    UserProfileManager* pm = UserProfileManager::ins;
-    if (!pm || !pm->GetUserDetail())
-        return {};
-    return pm->GetUserDetail()->Dealership.brands;
+    return AuthSession::ins().DealershipBrands();
 }
 
 }  // namespace

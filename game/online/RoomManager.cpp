@@ -253,6 +253,21 @@ void RoomManager::onLobbyJoined() {
 void RoomManager::onRoomJoined() {
     MyDebug::Log("RoomManager: room joined " + client_->roomName());
     ShowLoading(false);
+    // A room joined from an invitation must be its inviter's: the room's first player is the
+    // one whose id begins its name.
+    if (isRoomForceJoin && joiningRoomName.size() > 6 && client_->playerCount() >= 1 &&
+        client_->players().front().userId !=
+            joiningRoomName.substr(0, joiningRoomName.size() - 6)) {
+        engine::log_error("RoomManager: the invitation's room " + joiningRoomName +
+                          " is not its inviter's; leaving it");
+        client_->leave();
+        if (MessageBox* box = MessageBox::Ins()) {
+            box->OnOkClicked.clear();
+            box->Show("This invitation's room is not the inviter's.", MsgType::OKONLY, 1, {});
+            box->setOkText("CLOSE");
+        }
+        return;
+    }
     if (client_->playerCount() == 1) {
         if (GamePlayManager::ins) {
             GamePlayManager::ins->OnConnctAndRoomJoined();
@@ -286,6 +301,14 @@ void RoomManager::onPlayerLeft(const net::PlayerInfo& player) {
     if (!OnPlayerLeft.empty()) {
         OnPlayerLeft.invoke(client_->playerCount());
     }
+}
+
+std::optional<std::int64_t> RoomManager::MatchSeed() const {
+    for (const auto& [key, value] : client_->roomProps()) {
+        if (key == "seed" && std::holds_alternative<std::int32_t>(value))
+            return std::get<std::int32_t>(value);
+    }
+    return std::nullopt;
 }
 
 void RoomManager::onPropsChanged(const net::Props& changes) {

@@ -49,6 +49,7 @@ class RoomManager : public engine::Behaviour, public MatchRoom, public net::Room
     PlayerData GetOpponentPlayerData() const override;
     std::string GetRoomName() const override { return roomName; }
     double SharedTime() const override;
+    std::optional<std::int64_t> MatchSeed() const override;
     void SetRoomProperties(const std::map<std::string, PropertyValue>& properties) override;
 
     void JoinRoom(const std::string& name);

@@ -11,6 +11,7 @@
 #include "game/model/PlayerNames.h"
 #include "game/scenes/MatchTable.h"
 #include "game/shell/LookKit.h"
+#include "game/shell/Palette.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
@@ -125,7 +126,7 @@ void BuildProfile(engine::Object* profile, UserProfileManager& pm) {
 
 void BuildGuestPrompt(engine::Object* prompt, GuestManager& gm) {
     auto* dim = prompt->add<engine::Image>();
-    dim->color = kit::Hex("#060D18", 0.78f);
+    dim->color = look::Dim(0.78f);
     engine::Object* panel = Child(prompt, "Panel");
     PlaceTopLeft(panel, 72, 640, 936, 640);
     kit::Panel(panel, look::Surface(), 32);

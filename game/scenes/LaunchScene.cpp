@@ -11,6 +11,7 @@
 #include "game/scenes/MenuScene.h"
 #include "game/scenes/SplashOverlay.h"
 #include "game/shell/LookKit.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 
@@ -29,11 +30,11 @@ void BuildLaunchScene(engine::Engine& e) {
     // screen's corner and the panel stays centred on every screen.
     Stretch(canvas);
     canvas->add<engine::Image>()->color = engine::Color::white();
-    kit::Gradient(canvas, kit::Hex("#16304F"), kit::Hex("#0A1322"));
+    kit::Gradient(canvas, look::NavyLift(), look::NavyDeep());
 
     engine::Object* panel =
         kit::At(canvas, "Panel", kPanelLeft, kPanelTop, kPanelWidth, kPanelHeight);
-    kit::Panel(panel, kit::Hex("#182A44"), 32);
+    kit::Panel(panel, look::Surface(), 32);
     kit::SoftShadow(panel, 48, 18, 0.5f);
     panel->add_with<engine::Outline>([](engine::Outline& l) {
         l.color = engine::Color{1, 1, 1, 0.08f};
@@ -41,7 +42,7 @@ void BuildLaunchScene(engine::Engine& e) {
     });
     // The brand mark over the title, as the home screen's hero draws it.
     engine::Object* mark = kit::At(panel, "Mark", kPanelWidth / 2 - 48, 56, 84, 96);
-    kit::Panel(mark, kit::Hex("#FFC04C"), 16);
+    kit::Panel(mark, look::Gold(), 16);
     engine::Object* front = kit::At(mark, "Front", 18, 6, 84, 96);
     kit::Panel(front, look::Teal(), 16);
     // The texts and the button are the canvas's own children (their paths are the launch screen's

@@ -18,8 +18,10 @@
 #include "game/online/RoomManager.h"
 #include "game/online/SenderReciver.h"
 #include "game/scenes/BackendMenu.h"
+#include "game/scenes/CardFace.h"
 #include "game/scenes/MatchTable.h"
 #include "game/scenes/MenuScreens.h"
+#include "game/scenes/ResultScreen.h"
 #include "game/scenes/SplashOverlay.h"
 #include "game/screens/InviteScreens.h"
 #include "game/screens/StandingsScreens.h"
@@ -27,6 +29,7 @@
 #include "game/shell/LookKit.h"
 #include "game/shell/MessageBox.h"
 #include "game/shell/MyDebug.h"
+#include "game/shell/Palette.h"
 #include "game/shell/UIManager.h"
 
 namespace game {
@@ -54,6 +57,7 @@ struct MatchSeamsWiring : engine::Behaviour {
         }
         MatchSeams::MatchStart = nullptr;
         MatchSeams::MatchWin = nullptr;
+        MatchSeams::SoloMatchStart = nullptr;
         MatchSeams::CurrentMatch = nullptr;
         MatchSeams::GetUserName = nullptr;
         MatchSeams::GetUserNameSimple = nullptr;
@@ -74,12 +78,23 @@ void WireMatchSeams(engine::Object* managers, RoomManager* room, SenderReciver* 
         if (APIManager::ins)
             APIManager::ins->MatchWin();
     };
+    MatchSeams::SoloMatchStart = [](MatchSeams::SoloStarted done) {
+        if (APIManager::ins)
+            APIManager::ins->SoloMatchStart(std::move(done));
+        else if (done)
+            done(std::nullopt, {});
+    };
     MatchSeams::CurrentMatch = [] {
         MatchReport r;
         if (GamePlayManager* gm = GamePlayManager::ins) {
             r.game = gm->game;
             r.score = gm->GetScore();
             r.online = gm->isMultiplayer();
+            r.matchId = gm->SoloMatchId();
+            r.gameType = static_cast<int>(gm->game_type);
+            for (std::size_t i = 0; i < gm->Picks().size(); ++i) {
+                r.picks += (i ? "," : "") + std::to_string(gm->Picks()[i]);
+            }
         }
         return r;
     };
@@ -142,8 +157,8 @@ void BuildMenuScene(engine::Engine& e) {
     auto* background = canvas->add<engine::Image>();
     background->color = engine::Color::white();
     canvas->add_with<engine::Gradient>([](engine::Gradient& g) {
-        g.top = engine::Color::rgba8(0x16, 0x30, 0x4F);
-        g.bottom = engine::Color::rgba8(0x0A, 0x13, 0x22);
+        g.top = look::NavyLift();
+        g.bottom = look::NavyDeep();
     });
     engine::Object* managers = e.create("Managers", canvas);
     if (AudioManager::Instance == nullptr) {
@@ -202,7 +217,7 @@ void BuildMenuScene(engine::Engine& e) {
         BuildSplashOverlay(e);
     // The room connection's overlay, top left above everything, while the debug log is on.
     engine::Object* overlay = kit::At(canvas, "RoomText", 24, 24, 520, 200);
-    room->roomText = kit::Label(overlay, "Text", "", 26, false, kit::Hex("#FFC04C"),
+    room->roomText = kit::Label(overlay, "Text", "", 26, false, look::Gold(),
                                 engine::TextAlign::TopLeft, 0, 0, 520, 200);
     overlay->set_active(MyDebug::launchDebugOn);
     RaiseOverlays(e);

@@ -29,6 +29,7 @@
 #include "game/shell/Icons.h"
 #include "game/shell/LookKit.h"
 #include "game/shell/OtherContainer.h"
+#include "game/shell/Palette.h"
 #include "game/shell/Scroll.h"
 #include "game/shell/TabManager.h"
 #include "game/shell/UIManager.h"
@@ -76,17 +77,18 @@ engine::Button* ScopeButton(Object* parent, const std::string& name, const std::
         kit::SoftShadow(o, 40, 16, 0.35f);
     float tile = primary ? 112 : 88;
     Object* t = kit::At(o, "Icon", 36, (height - tile) / 2, tile, tile);
-    kit::Panel(t, primary ? Hex("#0F1B2D", 0.12f) : Hex("#19C3B1", 0.16f), 24);
+    kit::Panel(t, primary ? look::Navy(0.12f) : look::Teal(0.16f), 24);
     const float glyph = tile * 0.6f;
-    AddIcon(t, icon, primary ? Hex("#0F1B2D") : Hex("#19C3B1"), (tile - glyph) / 2,
-            (tile - glyph) / 2, glyph, "Glyph");
+    AddIcon(t, icon, primary ? look::Ink() : look::Teal(), (tile - glyph) / 2, (tile - glyph) / 2,
+            glyph, "Glyph");
     float x = 36 + tile + 32;
-    engine::Color ink = primary ? Hex("#0F1B2D") : White();
+    engine::Color ink = primary ? look::Ink() : White();
     kit::Label(o, "Title", title, primary ? 72 : 46, true, ink, TextAlign::BottomLeft, x, 0, 640,
                height * 0.58f);
-    kit::Label(o, "Subtitle", subtitle, 30, false, primary ? Hex("#0F1B2D", 0.75f) : Hex("#A9B7CB"),
-               TextAlign::TopLeft, x, height * 0.6f, 640, 44);
-    AddIcon(o, "chevron", primary ? Hex("#0F1B2D") : Hex("#6F819B"), 984 - 96, (height - 56) / 2,
+    kit::Label(o, "Subtitle", subtitle, 30, false,
+               primary ? look::Ink(0.75f) : look::TextSecondary(), TextAlign::TopLeft, x,
+               height * 0.6f, 640, 44);
+    AddIcon(o, "chevron", primary ? look::Ink() : look::TextMuted(), 984 - 96, (height - 56) / 2,
             56, "Chevron");
     return b;
 }
@@ -108,7 +110,7 @@ MiniCardParts MiniCard(Object* parent, const std::string& name, float left, floa
     kit::SoftShadow(c, 30, 12, 0.45f);
     Object* pic = kit::At(c, "Picture", 10, 10, 320, 120);
     kit::Panel(pic, White(), 12);
-    kit::Gradient(pic, Hex("#E8EFF7"), Hex("#D3DFEC"));
+    kit::Gradient(pic, look::MiniPictureTop(), look::MiniPictureBottom());
     Object* carImage = kit::At(pic, "Car", 70, 14, 240, 96);
     parts.car = kit::Panel(carImage, White(), 0);
     parts.car->picture = engine::picture_from_asset(car);
@@ -120,16 +122,15 @@ MiniCardParts MiniCard(Object* parent, const std::string& name, float left, floa
     parts.logo->picture = engine::picture_from_asset(logo);
     parts.logo->preserve_aspect = true;
     parts.name =
-        kit::Label(c, "Name", "", 28, true, Hex("#0F1B2D"), TextAlign::Left, 14, 140, 312, 44);
+        kit::Label(c, "Name", "", 28, true, look::Ink(), TextAlign::Left, 14, 140, 312, 44);
     const char* rows[] = {"Price \u2193", "Range \u2191", "Charge time \u2193", "Battery \u2191"};
     for (int i = 0; i < 4; ++i) {
         Object* r = kit::At(c, "Row", 10, 190 + i * 56.f, 320, 48);
-        kit::Panel(r, Hex("#F1F5F9"), 10);
-        kit::Label(r, "Caption", rows[i], 20, false, Hex("#4A5B73"), TextAlign::Left, 14, 0, 200,
-                   48);
+        kit::Panel(r, look::StatRow(), 10);
+        kit::Label(r, "Caption", rows[i], 20, false, look::InkSecondary(), TextAlign::Left, 14, 0,
+                   200, 48);
         parts.values.emplace_back(kit::Label(r, "Value", values[static_cast<std::size_t>(i)], 22,
-                                             true, Hex("#0F1B2D"), TextAlign::Right, 150, 0, 156,
-                                             48));
+                                             true, look::Ink(), TextAlign::Right, 150, 0, 156, 48));
     }
     return parts;
 }
@@ -188,18 +189,19 @@ struct HomeHeader : engine::Behaviour {
 
 void BuildHome(Object* home, UIManager& ui, Object* bottomPanelHost) {
     // Header: the avatar, organisation over the short name, the menu and the invitations bell.
-    Object* avatar = Badge(home, "Avatar", "GU", 48, 56, 120, Hex("#19C3B1"), Hex("#0F1B2D"), 44);
+    Object* avatar = Badge(home, "Avatar", "GU", 48, 56, 120, look::Teal(), look::Ink(), 44);
     auto* header = home->add<HomeHeader>();
     header->initials = avatar->find("Text")->get<engine::Text>();
-    header->organisation = kit::Label(home, "Organisation", "Guest mode", 30, false, Hex("#A9B7CB"),
-                                      TextAlign::BottomLeft, 196, 60, 560, 50);
+    header->organisation =
+        kit::Label(home, "Organisation", "Guest mode", 30, false, look::TextSecondary(),
+                   TextAlign::BottomLeft, 196, 60, 560, 50);
     header->name = kit::Label(home, "UserName", "Guest", 48, true, White(), TextAlign::TopLeft, 196,
                               110, 560, 64);
     engine::Button* menu = IconButton(home, "BottomPanelButton", "menu", 808, 64);
     ui.bottomPanelButton = menu;
     engine::Button* bell = IconButton(home, "NotificationButton", "bell", 928, 64);
     Object* badge =
-        Badge(&bell->object(), "NotificationIcon", "", 66, -14, 52, Hex("#E5484D"), White(), 26);
+        Badge(&bell->object(), "NotificationIcon", "", 66, -14, 52, look::LossRed(), White(), 26);
     badge->set_active(false);
     ui.notificationIcon = badge;
     ui.notificationIconText = badge->find("Text")->get<engine::Text>();
@@ -208,17 +210,17 @@ void BuildHome(Object* home, UIManager& ui, Object* bottomPanelHost) {
     // Hero: the title and a fan of cards, cut off at the panel's edge.
     Object* hero = kit::At(home, "Hero", 48, 208, 984, 500);
     kit::Panel(hero, White(), 24);
-    kit::Gradient(hero, Hex("#1E3C60"), Hex("#132540"));
+    kit::Gradient(hero, look::HeroTop(), look::HeroBottom());
     hero->add<engine::RectMask>();
     Object* mark = kit::At(hero, "Mark", 122, 52, 84, 96);
-    kit::Panel(mark, Hex("#FFC04C"), 16);
+    kit::Panel(mark, look::Gold(), 16);
     Object* mark2 = kit::At(mark, "Front", 22, 6, 84, 96);
-    kit::Panel(mark2, Hex("#19C3B1"), 16);
-    AddIcon(mark2, "bolt", Hex("#0F1B2D"), 12, 18, 60, "Bolt");
+    kit::Panel(mark2, look::Teal(), 16);
+    AddIcon(mark2, "bolt", look::Ink(), 12, 18, 60, "Bolt");
     kit::Label(hero, "TitleDuel", "DUEL", 92, true, White(), TextAlign::Right, 240, 40, 316, 120);
-    kit::Label(hero, "TitleVane", "VANE", 92, true, Hex("#19C3B1"), TextAlign::Left, 556, 40, 360,
+    kit::Label(hero, "TitleVane", "VANE", 92, true, look::Teal(), TextAlign::Left, 556, 40, 360,
                120);
-    kit::Label(hero, "Tagline", "Electric car card duels", 36, false, Hex("#A9B7CB"),
+    kit::Label(hero, "Tagline", "Electric car card duels", 36, false, look::TextSecondary(),
                TextAlign::Center, 0, 160, 984, 60);
     // Three cars of the catalogue, the middle one in front.
     struct Fan {
@@ -312,7 +314,7 @@ Object* ListScreen(Object* parent, const std::string& name, const std::string& t
     Object* panel = kit::Fill(parent, name);
     kit::Label(panel, "Title", title, 64, true, White(), TextAlign::Left, 48, 64, 984, 90);
     Object* view = kit::At(panel, "Viewport", 48, 180, 984, kContentBottom - 200);
-    kit::Panel(view, Hex("#182A44"), 24);
+    kit::Panel(view, look::Surface(), 24);
     view->add<engine::RectMask>();
     Object* content = engine::Engine::current().create("Content", view);
     content->rect().anchor_min = {0, 1};
@@ -320,7 +322,7 @@ Object* ListScreen(Object* parent, const std::string& name, const std::string& t
     content->rect().pivot = {0.5f, 1};
     content->rect().size_delta = {0, 0};
     content->set_size({984, 0});
-    kit::Label(view, "Empty", empty, 34, false, Hex("#6F819B"), TextAlign::Center, 60, 80, 864,
+    kit::Label(view, "Empty", empty, 34, false, look::TextMuted(), TextAlign::Center, 60, 80, 864,
                200);
     auto* scroll = view->add<Scroll>();
     scroll->viewport = view;
@@ -340,8 +342,8 @@ void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
     Object* league = kit::Fill(main, "LeagueTab");
     kit::Label(league, "Title", "League", 64, true, White(), TextAlign::Left, 48, 64, 984, 90);
     Object* leagueCard = kit::At(league, "LeagueCard", 48, 180, 984, 320);
-    kit::Panel(leagueCard, Hex("#182A44"), 24);
-    kit::Label(leagueCard, "Caption", "T H I S   M O N T H", 28, true, Hex("#A9B7CB"),
+    kit::Panel(leagueCard, look::Surface(), 24);
+    kit::Label(leagueCard, "Caption", "T H I S   M O N T H", 28, true, look::TextSecondary(),
                TextAlign::Left, 36, 30, 600, 40);
     kit::Label(leagueCard, "Text", "Win online duels to climb from Bronze to Ruby.", 36, false,
                White(), TextAlign::TopLeft, 36, 90, 900, 120);
@@ -375,15 +377,15 @@ void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
 
     // The tab bar: five tabs, the selected one teal on a soft teal pill.
     Object* bar = kit::At(main, "TabBar", 0, kContentBottom, 1080, kTabBarHeight);
-    kit::Panel(bar, Hex("#0A1322"), 0);
+    kit::Panel(bar, look::NavyDeep(), 0);
     Object* rule = kit::At(bar, "Rule", 0, 0, 1080, 2);
     kit::Panel(rule, White(0.08f), 0);
     auto* tabs = bar->add<TabManager>();
     tabs->tabPanels = {home, leaderboard, league, cards, profile};
-    tabs->selectedColor = Hex("#19C3B1", 0.16f);
+    tabs->selectedColor = look::Teal(0.16f);
     tabs->normalColor = engine::Color::clear();
-    tabs->selectedLabelColor = Hex("#19C3B1");
-    tabs->normalLabelColor = Hex("#6F819B");
+    tabs->selectedLabelColor = look::Teal();
+    tabs->normalLabelColor = look::TextMuted();
     const char* names[] = {"Home", "Leaderboard", "League", "Cards", "Profile"};
     const char* icons[] = {"home", "leaderboard", "league", "cards", "profile"};
     for (int i = 0; i < 5; ++i) {
@@ -391,8 +393,8 @@ void BuildTabs(Object* main, UIManager& ui, OtherContainer& other) {
         kit::Panel(tab, engine::Color::clear(), 0);
         Object* pill = kit::At(tab, "Pill", 48, 22, 120, 76);
         auto* pillImg = kit::Panel(pill, engine::Color::clear(), 38);
-        engine::Image* glyph = AddIcon(pill, icons[i], Hex("#6F819B"), 34, 12, 52);
-        auto* label = kit::Label(tab, "Label", names[i], 28, i == 0, Hex("#6F819B"),
+        engine::Image* glyph = AddIcon(pill, icons[i], look::TextMuted(), 34, 12, 52);
+        auto* label = kit::Label(tab, "Label", names[i], 28, i == 0, look::TextMuted(),
                                  TextAlign::Center, 0, 104, 216, 48);
         tabs->buttonContainer.push_back(pillImg);
         tabs->buttonLabels.push_back(label);
@@ -459,7 +461,7 @@ Object* Dialog(Object* canvas, const std::string& name, float height, Object** p
     kit::Overlay(screen, "Dim");
     screen->find("Dim")->add<engine::Button>();  // presses behind the dialog go nowhere
     Object* panel = kit::At(screen, "Panel", 72, (1920 - height) / 2, 936, height);
-    kit::Panel(panel, Hex("#182A44"), 32);
+    kit::Panel(panel, look::Surface(), 32);
     kit::SoftShadow(panel, 48, 18, 0.5f);
     panel->add_with<engine::Outline>([](engine::Outline& l) {
         l.color = engine::Color{1, 1, 1, 0.08f};
@@ -516,12 +518,12 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
     Object* type = Dialog(canvas, "GameType", 680, &panel);
     ui.gameType = type;
     auto* choice = type->add<MatchChoiceText>();
-    choice->caption = kit::Label(panel, "Caption", "S O L O   P L A Y", 26, true, Hex("#19C3B1"),
+    choice->caption = kit::Label(panel, "Caption", "S O L O   P L A Y", 26, true, look::Teal(),
                                  TextAlign::Center, 0, 44, 936, 40);
     kit::Label(panel, "Title", "Choose a match", 52, true, White(), TextAlign::Center, 0, 88, 936,
                70);
-    choice->text =
-        kit::Label(panel, "Text", "", 32, false, Hex("#A9B7CB"), TextAlign::Top, 60, 172, 816, 100);
+    choice->text = kit::Label(panel, "Text", "", 32, false, look::TextSecondary(), TextAlign::Top,
+                              60, 172, 816, 100);
     kit::Button(panel, "ClassicButton", "Classic", true, 60, 296, 816, 136)->on_click.add([] {
         if (GamePlayManager::ins)
             GamePlayManager::ins->SetGameType(static_cast<int>(GAME_TYPE::CLASSIC));
@@ -546,8 +548,8 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
                     Later{"League", "Current league", &UIManager::leagueContainer},
                     Later{"Archive", "League archive", &UIManager::archiveContainer}}) {
         Object* screen = kit::Fill(canvas, l.name);
-        kit::Panel(screen, Hex("#0F1B2D"), 0);
-        kit::Gradient(screen, Hex("#16304F"), Hex("#0A1322"));
+        kit::Panel(screen, look::Navy(), 0);
+        kit::Gradient(screen, look::NavyLift(), look::NavyDeep());
         Object* content = nullptr;
         ListScreen(screen, "List", l.title, "Loading\u2026", &content);
         engine::ObjectRef ref = screen;
@@ -563,25 +565,25 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
     // Settings: slides in from the right, with the sound and vibration switches.
     Object* settings = kit::Fill(canvas, "Settings");
     ui.settingsContainer = settings;
-    kit::Panel(settings, Hex("#0F1B2D"), 0);
-    kit::Gradient(settings, Hex("#16304F"), Hex("#0A1322"));
+    kit::Panel(settings, look::Navy(), 0);
+    kit::Gradient(settings, look::NavyLift(), look::NavyDeep());
     kit::Label(settings, "Title", "Settings", 64, true, White(), TextAlign::Left, 48, 64, 800, 90);
     const char* switches[] = {"SoundToggle", "VibrationToggle"};
     const char* captions[] = {"Sound effects", "Vibration on your turn"};
     for (int i = 0; i < 2; ++i) {
         Object* row =
             kit::At(settings, std::string(switches[i]) + "Row", 48, 200 + i * 160.f, 984, 136);
-        kit::Panel(row, Hex("#182A44"), 24);
+        kit::Panel(row, look::Surface(), 24);
         kit::Label(row, "Caption", captions[i], 38, false, White(), TextAlign::Left, 36, 0, 700,
                    136);
         Object* sw = kit::At(row, switches[i], 984 - 36 - 150, 34, 150, 68);
-        kit::Panel(sw, Hex("#213859"), 34);
+        kit::Panel(sw, look::Track(), 34);
         // The off knob sits on the track at the left; the on face covers it with its own knob
         // at the right, so the switch has a knob either way.
         Object* offKnob = kit::At(sw, "OffKnob", 6, 6, 56, 56);
-        kit::Panel(offKnob, Hex("#A9B7CB"), 28);
+        kit::Panel(offKnob, look::TextSecondary(), 28);
         Object* on = kit::At(sw, "On", 0, 0, 150, 68);
-        kit::Panel(on, Hex("#19C3B1"), 34);
+        kit::Panel(on, look::Teal(), 34);
         Object* knob = kit::At(on, "Knob", 88, 6, 56, 56);
         kit::Panel(knob, White(), 28);
         auto* tg = sw->add_with<engine::Toggle>([&](engine::Toggle& t) { t.graphic = on; });
@@ -627,7 +629,7 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
     sheet->rect().size_delta = {0, 441};
     sheet->set_anchored_position({0, -441});
     ui.bottomPanel = sheet;
-    kit::Panel(sheet, Hex("#182A44"), 32);
+    kit::Panel(sheet, look::Surface(), 32);
     kit::Label(sheet, "Title", "More", 44, true, White(), TextAlign::Left, 48, 36, 600, 60);
     IconButton(sheet, "CloseBottomPanelButton", "close", 944, 24, 88)->on_click.add([] {
         if (UIManager::ins)
@@ -651,7 +653,7 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
         if (auto* label = b->object().find("Label"))
             PlaceTopLeft(label, 96, 0, 360, 120);
         b->object().find("Label")->get<engine::Text>()->align = TextAlign::Left;
-        AddIcon(&b->object(), page.icon, Hex("#19C3B1"), 32, 32, 56);
+        AddIcon(&b->object(), page.icon, look::Teal(), 32, 32, 56);
         const std::string name = page.name;
         b->on_click.add([other, name] {
             APIManager* api = APIManager::ins;
@@ -678,7 +680,7 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
     kit::Label(dpanel, "Text",
                "Duelvane is a game for dealership staff. The figures on the cards are for play "
                "only and may differ from a car's official data sheet.",
-               34, false, Hex("#A9B7CB"), TextAlign::Top, 60, 150, 816, 160);
+               34, false, look::TextSecondary(), TextAlign::Top, 60, 150, 816, 160);
     kit::Button(dpanel, "OkButton", "I understand", true, 60, 328, 816, 136)->on_click.add([] {
         if (UIManager::ins)
             UIManager::ins->ShowHideDisclaimer(false);
@@ -711,7 +713,7 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
         Object* row = engine::Engine::current().create("InviteItem", parent);
         standings_look::PlaceRow(row, 0, 0, 0, 200);
         standings_look::Panel(row, look::Surface(), 20);
-        row->add<engine::Outline>()->color = engine::Color::rgba8(255, 255, 255, 20);
+        row->add<engine::Outline>()->color = look::Hairline();
         auto* item = row->add<GameInviteItem>();
         item->messageText =
             kit::Label(row, "Text", "", 32, false, White(), TextAlign::TopLeft, 32, 22, 580, 120);

@@ -17,6 +17,7 @@
 #include "game/model/CardData.h"
 #include "game/model/PlayerNames.h"
 #include "game/shell/AudioManager.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 
@@ -49,7 +50,8 @@ void ValueDots::on_update() {
     if (!card)
         return;
     engine::Object* parent = object().parent();
-    const bool inHiddenStack = parent && parent->name() == hiddenIn;
+    const StackLook* stack = parent ? parent->get<StackLook>() : nullptr;
+    const bool inHiddenStack = stack && stack->hidesValues;
     state_.resize(card->cardsFields.size(), -1);
     for (std::size_t i = 0; i < card->cardsFields.size(); ++i) {
         engine::Button* row = card->cardsFields[i].get();
@@ -81,7 +83,7 @@ void ValueDots::on_update() {
             t->font_size = value->font_size;
             t->bold = true;
             t->align = engine::TextAlign::Right;
-            t->color = engine::Color::rgba8(0xB4, 0xC0, 0xCF);
+            t->color = look::Dots();
         }
         if (dots)
             dots->set_active(hidden);
@@ -90,7 +92,8 @@ void ValueDots::on_update() {
 
 void DealCover::on_update() {
     engine::Object* parent = object().parent();
-    if (!parent || parent->name() != dealtIn || object().rect().anchored_position.y <= aboveSlots)
+    const StackLook* stack = parent ? parent->get<StackLook>() : nullptr;
+    if (!stack || !stack->dealtFromAbove || object().rect().anchored_position.y <= aboveSlots)
         return;
     if (auto* card = object().get<CardDataElement>())
         if (engine::Image* cover = card->cardCover.get())

@@ -35,12 +35,20 @@ class PlateLook : public engine::Behaviour {
     int computerShown_ = -1;
 };
 
-// On a card view: while the card stands in the opponent's stack its values read as dots, except
-// the row a round has marked with its result.
+// On a side's card container: how the cards in it look, set by the table that builds the side.
+// A card follows the stack it stands in, whatever the container is called.
+class StackLook : public engine::Behaviour {
+  public:
+    // The opponent's stack: its cards' values read as dots until a round reveals them.
+    bool hidesValues = false;
+    // The user's stack, dealt in from above: a card still flying in shows its back.
+    bool dealtFromAbove = false;
+};
+
+// On a card view: while the card stands in a stack that hides values (StackLook) its values read
+// as dots, except the row a round has marked with its result.
 class ValueDots : public engine::Behaviour {
   public:
-    // The name of the container whose cards hide their values.
-    std::string hiddenIn = "OpponentCards";
     void on_update() override;
 
   private:
@@ -52,7 +60,6 @@ class ValueDots : public engine::Behaviour {
 // first layout of the hand then reveals the top card as before.
 class DealCover : public engine::Behaviour {
   public:
-    std::string dealtIn = "MyCards";
     float aboveSlots = 200;
     void on_update() override;
 };

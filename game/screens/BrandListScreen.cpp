@@ -23,7 +23,7 @@ BrandLogo* Tile(engine::Object* row, const std::string& name, float left) {
     Place(tile, left, 0, kTileWidth, kTileHeight);
     Panel(tile, engine::Color::white(), 24);
     auto* shadow = tile->add<engine::Shadow>();
-    shadow->color = engine::Color::rgba8(0, 0, 0, 97);
+    shadow->color = look::Shadow(97 / 255.0f);
     auto* logo = tile->add<BrandLogo>();
     logo->button = tile->add<engine::Button>();
 
@@ -39,8 +39,8 @@ BrandLogo* Tile(engine::Object* row, const std::string& name, float left) {
     logo->titleText = LabelAt(tile, "Title", "", kHeading, true, engine::TextAlign::Center,
                               look::Ink(), 16, 28, kTileWidth - 32, 232);
     logo->titleText->object().set_active(false);
-    logo->caption = LabelAt(tile, "Hint", "", 26, true, engine::TextAlign::Center, InkSecondary(),
-                            0, 266, kTileWidth, 40);
+    logo->caption = LabelAt(tile, "Hint", "", 26, true, engine::TextAlign::Center,
+                            look::InkSecondary(), 0, 266, kTileWidth, 40);
     tile->set_active(false);
     return logo;
 }

@@ -24,14 +24,14 @@ engine::Template PlayerInviteItemTemplate() {
         engine::Object* row = Node(parent, "PlayerInviteItem");
         PlaceRow(row, 0, 0, 0, kRowHeight);
         Panel(row, look::Surface(), 20);
-        row->add<engine::Outline>()->color = engine::Color::rgba8(255, 255, 255, 20);
+        row->add<engine::Outline>()->color = look::Hairline();
         auto* item = row->add<PlayerInviteItem>();
         engine::Object* disc = Node(row, "Disc");
         Place(disc, 24, 24, 92, 92);
-        Panel(disc, Track(), 46);
+        Panel(disc, look::Track(), 46);
         item->initials =
             Label(disc, "Initials", "", kBody, true, engine::TextAlign::Center, look::Teal());
-        item->logoImage = Panel(Node(row, "Logo"), engine::Color::rgba8(0, 0, 0, 0), 0);
+        item->logoImage = Panel(Node(row, "Logo"), engine::Color::clear(), 0);
         item->playerName = LabelAt(row, "PlayerName", "", kBody, true, engine::TextAlign::Left,
                                    engine::Color::white(), 140, 22, 520, 50);
         item->organisationName =

@@ -9,9 +9,11 @@
 #include "engine/tween.h"
 #include "engine/web_request.h"
 #include "game/backend/APIManager.h"
+#include "game/backend/AuthSession.h"
 #include "game/backend/UserProfileManager.h"
 #include "game/screens/StandingsRecords.h"
 #include "game/screens/StandingsRules.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 
@@ -34,8 +36,8 @@ const char* ScopeTitle(int game) {
     }
 }
 
-// Whose board a scope shows, from the signed-in employee's record: the brand board lists the
-// dealers of the brands the user's dealership sells, and says which.
+// Whose board a scope shows, from the signed-in employee's record and look-up: the brand board
+// lists the dealers of the brands the user's dealership sells, and says which.
 std::string ScopeSubtitle(int game) {
     UserProfileManager* pm = UserProfileManager::ins;
     const auto& record = pm ? pm->GetUserDetail() : std::nullopt;
@@ -47,8 +49,7 @@ std::string ScopeSubtitle(int game) {
                 return "Colleagues at " + standings::Trim(record->organization.title);
             return "Your colleagues at the dealership";
         case 3: {
-            const std::vector<std::string> brands =
-                record ? record->Dealership.brands : std::vector<std::string>{};
+            const std::vector<std::string>& brands = AuthSession::ins().DealershipBrands();
             if (brands.empty())
                 return "Dealers of the brands you sell";
             std::string names;
@@ -190,8 +191,7 @@ void LeaderBoardManager::MarkCurrentSort() {
     const auto current = static_cast<std::size_t>(currentSort);
     for (std::size_t i = 0; i < sortChoiceFaces.size(); ++i)
         if (engine::Image* face = sortChoiceFaces[i].get())
-            face->color = i == current ? engine::Color::rgba8(0x19, 0xC3, 0xB1, 0x40)
-                                       : engine::Color::rgba8(0x21, 0x38, 0x59);
+            face->color = i == current ? look::Teal(64 / 255.0f) : look::Track();
     for (std::size_t i = 0; i < sortChoiceMarks.size(); ++i)
         if (engine::Object* mark = sortChoiceMarks[i].get())
             mark->set_active(i == current);

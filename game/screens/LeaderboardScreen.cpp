@@ -26,7 +26,7 @@ constexpr float kWonLeft = 690;
 constexpr float kShareLeft = 820, kShareWidth = 150;
 
 engine::Color Hairline() {
-    return engine::Color::rgba8(255, 255, 255, 20);
+    return look::Hairline();
 }
 
 // A press listener that runs one of the manager's actions. The screen is built while the manager
@@ -48,28 +48,29 @@ engine::Button* ScopeButton(engine::Object* parent, const std::string& name, con
     Place(o, 48, top, 984, 168);
     engine::Object* lip = Node(o, "Lip");
     Place(lip, 0, 8, 984, 168);
-    Panel(lip, Lip(), 28)->raycast_target = false;
+    Panel(lip, look::PanelLip(), 28)->raycast_target = false;
     // The face is a child drawn after the lip; the clear image on the button takes the presses.
     engine::Object* face = Node(o, "Face");
     Stretch(face);
     Panel(face, look::Surface(), 28)->raycast_target = false;
     face->add<engine::Outline>()->color = Hairline();
-    Panel(o, engine::Color::rgba8(0, 0, 0, 0), 28);
+    Panel(o, engine::Color::clear(), 28);
     engine::Object* tile = Node(o, "Icon");
     Place(tile, 32, 32, 104, 104);
-    Panel(tile, Hex("#163A4A"), 18)->raycast_target = false;
+    Panel(tile, look::TealTile(), 18)->raycast_target = false;
     AddIcon(tile, glyph, look::Teal(), 24, 24, 56, "Glyph");
     LabelAt(o, "Title", title, kHeading, true, engine::TextAlign::Left, engine::Color::white(), 168,
             28, 680, 60);
     LabelAt(o, "Subtitle", subtitle, kCaption, false, engine::TextAlign::Left,
             look::TextSecondary(), 168, 92, 680, 44);
-    AddIcon(o, "chevron", Muted(), 892, 56, 56, "Chevron");
+    AddIcon(o, "chevron", look::TextMuted(), 892, 56, 56, "Chevron");
     return o->add<engine::Button>();
 }
 
 engine::Text* Column(engine::Object* parent, const std::string& name, const std::string& text,
                      float left, float width, engine::TextAlign align) {
-    return LabelAt(parent, name, text, kCaption, true, align, Muted(), left, 0, width, 48);
+    return LabelAt(parent, name, text, kCaption, true, align, look::TextMuted(), left, 0, width,
+                   48);
 }
 
 engine::Object* BuildMainView(engine::Object* screen, LeaderBoardManager& m) {
@@ -92,7 +93,7 @@ engine::Object* BuildMainView(engine::Object* screen, LeaderBoardManager& m) {
     // How the ranks are made, beside the gold medal.
     engine::Object* info = Node(view, "HowRanksWork");
     Place(info, 48, 1148, 984, 216);
-    Panel(info, Hex("#132238"), 24);
+    Panel(info, look::InfoPanel(), 24);
     info->add<engine::Outline>()->color = Hairline();
     engine::Object* medal = Node(info, "Medal");
     Place(medal, 28, 20, 176, 176);
@@ -122,7 +123,7 @@ engine::Object* BuildSortMenu(engine::Object* view, LeaderBoardManager& m) {
     Panel(menu, look::Surface(), 28);
     auto* shadow = menu->add<engine::Shadow>();
     shadow->offset = {0, -10};
-    shadow->color = engine::Color::rgba8(0, 0, 0, 110);
+    shadow->color = look::Shadow(110 / 255.0f);
     menu->add<engine::Outline>()->color = Hairline();
     LabelAt(menu, "Caption", "SORT BY", kCaption, true, engine::TextAlign::Left,
             look::TextSecondary(), 52, 22, 600, 40);
@@ -144,7 +145,7 @@ engine::Object* BuildSortMenu(engine::Object* view, LeaderBoardManager& m) {
         engine::Button* b = ActionButton(menu, e.name, e.label, false, left, top, 480, 120);
         engine::Image* face = b->object().find("Face")->get<engine::Image>();
         // Rank is the sort of a freshly loaded list.
-        face->color = i == 0 ? engine::Color::rgba8(0x19, 0xC3, 0xB1, 0x40) : Track();
+        face->color = i == 0 ? look::Teal(64 / 255.0f) : look::Track();
         m.sortChoiceFaces.emplace_back(face);
         // The current sort's tick, left of its label.
         engine::Object* tick =
@@ -193,7 +194,7 @@ engine::Object* BuildListingView(engine::Object* screen, LeaderBoardManager& m) 
     engine::Text* share =
         Column(heading, "Share", "WIN %", kShareLeft, kShareWidth, engine::TextAlign::Right);
     m.sortColumnHeads = {rank, share, played, won};
-    m.sortColumnColors = {Muted(), look::Teal()};
+    m.sortColumnColors = {look::TextMuted(), look::Teal()};
 
     m.leaderBoardContentParent = ScrollList(view, "LeaderBoardList", 48, 290, 984, 0, 16);
     m.emptyNotice = Notice(view, "EmptyNotice", "No duels yet",
@@ -223,7 +224,7 @@ engine::Template PlayerValueTemplate() {
         auto* value = row->add<PlayerValue>();
         engine::Object* badge = Node(row, "RankBadge");
         Place(badge, kRankLeft, 20, kRankSize, kRankSize);
-        value->rankBadge = Panel(badge, Track(), kRankSize / 2);
+        value->rankBadge = Panel(badge, look::Track(), kRankSize / 2);
         value->rankText = Label(badge, "RankText", "", kBody, true, engine::TextAlign::Center,
                                 engine::Color::white());
         value->nameText = LabelAt(row, "NameText", "", kBody, true, engine::TextAlign::Left,

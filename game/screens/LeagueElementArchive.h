@@ -7,6 +7,7 @@
 #include "engine/object.h"
 #include "engine/ui.h"
 #include "game/screens/StandingsRecords.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 
@@ -16,7 +17,7 @@ class LeagueElementArchive : public engine::Behaviour {
     engine::Ref<engine::Image> leagueTypeBG;
     engine::ObjectRef playerItemParent;
     // The block's colour: the tier's once InitValues knows it, the template's until then.
-    engine::Color col = engine::Color::rgba8(0x6F, 0x81, 0x9B);
+    engine::Color col = look::TextMuted();
     // The tier's medal on the band (shown for the five tiers only).
     engine::Ref<engine::Image> medal;
 

@@ -22,7 +22,7 @@ namespace {
 constexpr float kRowHeight = 112;
 
 engine::Color Hairline() {
-    return engine::Color::rgba8(255, 255, 255, 20);
+    return look::Hairline();
 }
 
 // A stat chip of the league header: a caption over a bold value.
@@ -30,7 +30,7 @@ engine::Text* Chip(engine::Object* parent, const std::string& name, const std::s
                    float left, float top, float width) {
     engine::Object* chip = Node(parent, name);
     Place(chip, left, top, width, 112);
-    Panel(chip, Track(), 18);
+    Panel(chip, look::Track(), 18);
     LabelAt(chip, "Caption", caption, kCaption, true, engine::TextAlign::Center,
             look::TextSecondary(), 0, 12, width, 34);
     return LabelAt(chip, "Value", "", kHeading, true, engine::TextAlign::Center,
@@ -54,7 +54,7 @@ engine::Template PlayerLeagueItemTemplate() {
         auto* item = row->add<PlayerLeagueItem>();
         engine::Object* badge = Node(row, "RankBadge");
         Place(badge, 20, 20, 72, 72);
-        item->rankBadge = Panel(badge, Track(), 36);
+        item->rankBadge = Panel(badge, look::Track(), 36);
         item->rankText = Label(badge, "RankText", "", kBody, true, engine::TextAlign::Center,
                                engine::Color::white());
         item->userNameText = LabelAt(row, "UserNameText", "", kBody, true, engine::TextAlign::Left,
@@ -72,8 +72,8 @@ engine::Template PlayerLeagueItemTemplate() {
         item->pointsText =
             LabelAt(points, "PointsText", "", kHeading, true, engine::TextAlign::Right,
                     engine::Color::white(), 0, 16, 220, 52);
-        LabelAt(points, "Unit", "POINTS", 22, true, engine::TextAlign::Right, Muted(), 0, 68, 220,
-                30);
+        LabelAt(points, "Unit", "POINTS", 22, true, engine::TextAlign::Right, look::TextMuted(), 0,
+                68, 220, 30);
         return row;
     };
 }
@@ -114,8 +114,8 @@ engine::Template ArchiveElementTemplate() {
         element->medal->preserve_aspect = true;
         medal->set_active(false);
         element->leagueType = LabelAt(band, "LeagueType", "League", kHeading, true,
-                                      engine::TextAlign::Left, Hex("#0F1B2D"), 124, 0, 600, 104);
-        LabelAt(band, "Suffix", "LEAGUE", kCaption, true, engine::TextAlign::Right, Hex("#0F1B2D"),
+                                      engine::TextAlign::Left, look::Ink(), 124, 0, 600, 104);
+        LabelAt(band, "Suffix", "LEAGUE", kCaption, true, engine::TextAlign::Right, look::Ink(),
                 600, 0, 340, 104);
 
         engine::Object* players = Node(block, "PlayerItemParent");
@@ -144,8 +144,8 @@ LeagueManager* BuildLeagueScreen(engine::Object* container, engine::Object* mana
         PlaceRow(glow, 0, 0, 0, 900);
         auto* glowImage = Panel(glow, engine::Color::white(), 0);
         auto* fade = glow->add<engine::Gradient>();
-        fade->top = engine::Color::rgba8(255, 255, 255, 90);
-        fade->bottom = engine::Color::rgba8(255, 255, 255, 0);
+        fade->top = look::White(90 / 255.0f);
+        fade->bottom = look::White(0 / 255.0f);
         glowImage->raycast_target = false;
         m.tierTinted.push_back(glowImage);
 
@@ -166,7 +166,7 @@ LeagueManager* BuildLeagueScreen(engine::Object* container, engine::Object* mana
         Place(header, 48, 216, 984, 620);
         Panel(header, look::Surface(), 24);
         auto* shadow = header->add<engine::Shadow>();
-        shadow->color = engine::Color::rgba8(0, 0, 0, 97);
+        shadow->color = look::Shadow(97 / 255.0f);
         header->add<engine::Outline>()->color = Hairline();
         engine::Object* medal = Node(header, "MedalIcon");
         Place(medal, 362, 16, 260, 260);

@@ -3,6 +3,7 @@
 
 #include "game/screens/StandingsLook.h"
 #include "game/screens/StandingsRules.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 
@@ -22,16 +23,16 @@ void PlayerLeagueItem::SetAccent(engine::Color color) {
     if (auto* badge = rankBadge.get())
         badge->color = color;
     if (auto* t = rankText.get())
-        t->color = standings_look::Hex("#0F1B2D");
+        t->color = look::Ink();
 }
 
 void PlayerLeagueItem::ShowAsOwnRow() {
-    const engine::Color ink = standings_look::Hex("#0F1B2D");
+    const engine::Color ink = look::Ink();
     for (const auto& text : {userNameText, pointsText})
         if (auto* t = text.get())
             t->color = ink;
     if (auto* t = orgText.get())
-        t->color = standings_look::InkSecondary();
+        t->color = look::InkSecondary();
     if (auto* badge = rankBadge.get())
         badge->color = ink;
     if (auto* t = rankText.get())

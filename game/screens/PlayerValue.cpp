@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/screens/StandingsLook.h"
+#include "game/shell/Palette.h"
 
 namespace game {
 
@@ -26,7 +27,7 @@ void PlayerValue::InitValue() {
         const bool podium = rankValue >= 1 && rankValue <= 3;
         badge->color = standings_look::PodiumColor(rankValue);
         if (auto* t = rankText.get())
-            t->color = podium ? engine::Color::rgba8(0x0F, 0x1B, 0x2D) : engine::Color::white();
+            t->color = podium ? look::Ink() : engine::Color::white();
     }
 }
 

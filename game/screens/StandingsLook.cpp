@@ -6,39 +6,24 @@
 #include "game/model/ServerStatics.h"
 #include "game/screens/ListStack.h"
 #include "game/shell/Icons.h"
+#include "game/shell/LookKit.h"
 #include "game/shell/Palette.h"
 #include "game/shell/Scroll.h"
 
 namespace game::standings_look {
 
-engine::Color Hex(const char* html) {
-    return engine::parse_html_color(html).value_or(engine::Color::white());
-}
-engine::Color Track() {
-    return Hex("#213859");
-}
-engine::Color Muted() {
-    return Hex("#6F819B");
-}
-engine::Color InkSecondary() {
-    return Hex("#4A5B73");
-}
-engine::Color Lip() {
-    return Hex("#0B1626");
-}
-
 engine::Color TierColor(standings::Tier tier) {
     switch (tier) {
         case standings::Tier::Bronze:
-            return Hex(ServerStatics::BRONZE.c_str());
+            return kit::Hex(ServerStatics::BRONZE.c_str());
         case standings::Tier::Silver:
-            return Hex(ServerStatics::SILVER.c_str());
+            return kit::Hex(ServerStatics::SILVER.c_str());
         case standings::Tier::Gold:
-            return Hex(ServerStatics::GOLD.c_str());
+            return kit::Hex(ServerStatics::GOLD.c_str());
         case standings::Tier::Diamond:
-            return Hex(ServerStatics::DIAMOND.c_str());
+            return kit::Hex(ServerStatics::DIAMOND.c_str());
         case standings::Tier::Ruby:
-            return Hex(ServerStatics::RUBY.c_str());
+            return kit::Hex(ServerStatics::RUBY.c_str());
     }
     return engine::Color::white();
 }
@@ -46,13 +31,13 @@ engine::Color TierColor(standings::Tier tier) {
 engine::Color PodiumColor(int rank) {
     switch (rank) {
         case 1:
-            return Hex(ServerStatics::GOLD.c_str());
+            return kit::Hex(ServerStatics::GOLD.c_str());
         case 2:
-            return Hex(ServerStatics::SILVER.c_str());
+            return kit::Hex(ServerStatics::SILVER.c_str());
         case 3:
-            return Hex(ServerStatics::BRONZE.c_str());
+            return kit::Hex(ServerStatics::BRONZE.c_str());
         default:
-            return Track();
+            return look::Track();
     }
 }
 
@@ -63,10 +48,6 @@ engine::PictureRef MedalPicture(standings::Tier tier) {
     if (!medal)
         medal = engine::picture_from_asset(standings::MedalAsset(tier));
     return medal;
-}
-
-engine::Object* Node(engine::Object* parent, const std::string& name) {
-    return engine::Engine::current().create(name, parent);
 }
 
 void Place(engine::Object* o, float left, float top, float width, float height) {
@@ -91,23 +72,11 @@ void PlaceFill(engine::Object* o, float left, float top, float right, float bott
     r.anchored_position = {(left - right) * 0.5f, (bottom - top) * 0.5f};
 }
 
-engine::Image* Panel(engine::Object* o, engine::Color color, float radius) {
-    auto* image = o->add<engine::Image>();
-    image->color = color;
-    image->corner_radius = radius;
-    return image;
-}
-
 engine::Text* Label(engine::Object* o, const std::string& name, const std::string& text, float size,
                     bool bold, engine::TextAlign align, engine::Color color) {
     engine::Object* node = Node(o, name);
     Stretch(node);
-    auto* t = node->add<engine::Text>();
-    t->set_text(text);
-    t->font_size = size;
-    t->bold = bold;
-    t->align = align;
-    t->color = color;
+    engine::Text* t = kit::AddText(node, text, size, bold, align, color);
     t->wrap = false;
     return t;
 }
@@ -115,14 +84,9 @@ engine::Text* Label(engine::Object* o, const std::string& name, const std::strin
 engine::Text* LabelAt(engine::Object* parent, const std::string& name, const std::string& text,
                       float size, bool bold, engine::TextAlign align, engine::Color color,
                       float left, float top, float width, float height) {
-    engine::Object* node = Node(parent, name);
-    Place(node, left, top, width, height);
-    auto* t = node->add<engine::Text>();
-    t->set_text(text);
-    t->font_size = size;
-    t->bold = bold;
-    t->align = align;
-    t->color = color;
+    engine::Object* node =
+        kit::TextNode(parent, name, text, size, bold, align, color, left, top, width, height);
+    engine::Text* t = node->get<engine::Text>();
     t->wrap = false;
     return t;
 }
@@ -135,11 +99,11 @@ engine::Button* ActionButton(engine::Object* parent, const std::string& name,
     // The lip is a darker copy of the face 8 units lower, drawn first.
     engine::Object* lip = Node(o, "Lip");
     Place(lip, 0, 8, width, height);
-    Panel(lip, primary ? Hex("#0E8F83") : Lip(), 28)->raycast_target = false;
+    Panel(lip, primary ? look::TealDeep() : look::PanelLip(), 28)->raycast_target = false;
     engine::Object* face = Node(o, "Face");
     Stretch(face);
     Panel(face, primary ? look::Teal() : look::Surface(), 28)->raycast_target = false;
-    auto* hit = Panel(o, engine::Color::rgba8(0, 0, 0, 0), 28);
+    auto* hit = Panel(o, engine::Color::clear(), 28);
     (void)hit;
     auto* button = o->add<engine::Button>();
     Label(face, "Label", label, kBody, true, engine::TextAlign::Center,
@@ -153,8 +117,8 @@ engine::Button* BackButton(engine::Object* parent, const std::string& name) {
     engine::Object* disc = Node(o, "Disc");
     Place(disc, 8, 8, 104, 104);
     Panel(disc, look::Surface(), 52)->raycast_target = false;
-    disc->add<engine::Outline>()->color = engine::Color::rgba8(255, 255, 255, 20);
-    Panel(o, engine::Color::rgba8(0, 0, 0, 0), 60);
+    disc->add<engine::Outline>()->color = look::Hairline();
+    Panel(o, engine::Color::clear(), 60);
     AddIcon(disc, "back", look::Teal(), 30, 30, 44, "Chevron");
     return o->add<engine::Button>();
 }
@@ -164,7 +128,7 @@ engine::Object* Notice(engine::Object* parent, const std::string& name, const st
     engine::Object* notice = Node(parent, name);
     Place(notice, 48, top, 984, 250);
     Panel(notice, look::Surface(), 24);
-    notice->add<engine::Outline>()->color = engine::Color::rgba8(255, 255, 255, 20);
+    notice->add<engine::Outline>()->color = look::Hairline();
     LabelAt(notice, "Heading", heading, kHeading, true, engine::TextAlign::Center,
             engine::Color::white(), 0, 60, 984, 60);
     // The body wraps inside the panel's padding: a sentence longer than a line ran past both
@@ -180,8 +144,8 @@ void Backdrop(engine::Object* o) {
     // The gradient replaces the flat colour; white leaves it untinted.
     Panel(o, engine::Color::white(), 0);
     auto* g = o->add<engine::Gradient>();
-    g->top = Hex("#16304F");
-    g->bottom = Hex("#0A1322");
+    g->top = look::NavyLift();
+    g->bottom = look::NavyDeep();
 }
 
 engine::Object* ScrollList(engine::Object* parent, const std::string& name, float left, float top,
@@ -193,7 +157,7 @@ engine::Object* ScrollList(engine::Object* parent, const std::string& name, floa
         PlaceFill(viewport, left, top, left, 0);
     viewport->add<engine::RectMask>();
     // A clear image makes the whole viewport a target for drags, gaps between rows included.
-    Panel(viewport, engine::Color::rgba8(0, 0, 0, 0), 0);
+    Panel(viewport, engine::Color::clear(), 0);
     engine::Object* content = Node(viewport, "Content");
     PlaceRow(content, 0, 0, 0, 0);
     auto* stack = content->add<ListStack>();

@@ -1,5 +1,5 @@
 // The building blocks that the standings screens are laid out with: panels, labels, buttons,
-// list viewports and the few colours of the look that the match table's palette does not hold.
+// list viewports and the league's colours; the palette and the type scale are game/shell's.
 #pragma once
 
 #include <string>
@@ -8,6 +8,8 @@
 #include "engine/object.h"
 #include "engine/ui.h"
 #include "game/screens/StandingsRules.h"
+#include "game/shell/LookKit.h"
+#include "game/shell/TypeScale.h"
 
 namespace game {
 
@@ -15,17 +17,12 @@ class ListStack;
 
 namespace standings_look {
 
-// Sizes of the type scale, in canvas units.
-inline constexpr float kTitle = 64;
-inline constexpr float kHeading = 44;
-inline constexpr float kBody = 34;
-inline constexpr float kCaption = 26;
+// The look's type scale (game/shell/TypeScale.h).
+using look::kBody;
+using look::kCaption;
+using look::kHeading;
+using look::kTitle;
 
-engine::Color Hex(const char* html);  // "#RRGGBB"; white for anything else
-engine::Color Track();                // the inner track of dark panels
-engine::Color Muted();                // muted text on navy
-engine::Color InkSecondary();         // secondary text on light surfaces
-engine::Color Lip();                  // the darker lip under dark panels
 // A league tier's colour, parsed from its colour string in the endpoint table.
 engine::Color TierColor(standings::Tier tier);
 // Gold, silver and bronze for ranks 1 to 3; the plain track for every other rank.
@@ -33,15 +30,15 @@ engine::Color PodiumColor(int rank);
 // The tier's medal picture (assets/medals/).
 engine::PictureRef MedalPicture(standings::Tier tier);
 
-engine::Object* Node(engine::Object* parent, const std::string& name);
+// The look kit's own builders.
+using kit::Node;
+using kit::Panel;
 // Places by the top-left corner and size, y down, in the parent's rectangle.
 void Place(engine::Object* o, float left, float top, float width, float height);
 // Stretches across the parent's width less the margins, hanging from its top edge at top.
 void PlaceRow(engine::Object* o, float left, float right, float top, float height);
 // Fills the parent less the margins on each side.
 void PlaceFill(engine::Object* o, float left, float top, float right, float bottom);
-// A rounded rectangle of a colour.
-engine::Image* Panel(engine::Object* o, engine::Color color, float radius);
 // A text child filling o's rectangle less the padding.
 engine::Text* Label(engine::Object* o, const std::string& name, const std::string& text, float size,
                     bool bold, engine::TextAlign align, engine::Color color);

@@ -32,6 +32,7 @@ struct ApiContext {
           publicUrl(std::move(url)),
           operatorApi(c.operatorApi, c.operatorCa),
           limiter(c.loginLimit, c.loginAddressLimit, c.loginWindowSeconds),
+          reportLimiter(c.reportLimit, c.reportLimit, c.reportWindowSeconds),
           leaderboards(s, c.leaderboardReloadSeconds) {}
 
     Store& store;
@@ -44,6 +45,8 @@ struct ApiContext {
     // A cluster's nodes count sign-in attempts together; without one the limiter above counts.
     AttemptLimiter* sharedLimiter = nullptr;
     AttemptLimiter& signInLimiter() { return sharedLimiter ? *sharedLimiter : limiter; }
+    // Match reports per user (the same window counter, keyed by the user id).
+    LoginLimiter reportLimiter;
     // Told of every committed change of users and counters.
     Leaderboards leaderboards;
 

@@ -2,6 +2,7 @@
 #include "server/api/api_service.h"
 
 #include "server/api/api_context.h"
+#include "server/api/store_ledger.h"
 
 namespace server {
 
@@ -30,6 +31,10 @@ LoginLimiter& ApiService::localLimiter() {
 
 void ApiService::useSharedLimiter(AttemptLimiter& limiter) {
     impl_->context.sharedLimiter = &limiter;
+}
+
+std::shared_ptr<rooms::MatchLedger> ApiService::ledger() {
+    return makeStoreLedger(impl_->context);
 }
 
 void ApiService::registerRoutes(Router& router) {

@@ -5,6 +5,9 @@
 #include <string>
 
 namespace server {
+namespace rooms {
+class MatchLedger;
+}
 
 class AttemptLimiter;
 class Leaderboards;
@@ -26,6 +29,8 @@ class ApiService {
     ApiService& operator=(const ApiService&) = delete;
 
     void registerRoutes(Router& router);
+    // The room and chat services' ledger on this backend's store; it lives as long as this.
+    std::shared_ptr<rooms::MatchLedger> ledger();
 
     // Cluster mode: the in-memory leaderboards, told of other nodes' commits, and the limiter the
     // nodes share in place of this process's own (which stays as its fallback).

@@ -4,6 +4,8 @@
 #include "server/api/clock.h"
 #include "server/http/entity.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -237,6 +239,9 @@ bool Leaderboards::reload() {
 }
 
 void Leaderboards::reloadLoop(int seconds) {
+    // A background thread's niceness: reading every counter and user from the store takes tens
+    // of milliseconds, and taken from a network thread's core it lengthened the replies' tail.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     std::unique_lock lock(stopMutex_);
     while (!stopWake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopping_; })) {
         lock.unlock();

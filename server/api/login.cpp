@@ -1,5 +1,6 @@
 // userlogin: the operator looks the employee up, the server stores the user and signs a token.
 #include "server/api/api_context.h"
+#include "server/auth/handoff.h"
 
 #include <arpa/inet.h>
 
@@ -11,6 +12,11 @@
 namespace server {
 
 namespace {
+
+// The one answer to every hand-off that cannot sign in (missing, forged, expired, or naming
+// someone else), so that the answer tells nothing about which.
+constexpr const char* kHandOffRefused =
+    "The sign-in needs the host app's hand-off; please open the game from the app again.";
 
 Json loginReply(bool success, const std::string& msg, const std::string& token) {
     Json body;
@@ -87,7 +93,18 @@ HttpResponse userLogin(ApiContext& api, const HttpRequest& incoming) {
     Form form;
     if (auto error = readForm(request, form))
         return *error;
-    const std::string employee = form.last("employee_id").value_or("");
+    const std::string handOff = form.last("hand_off").value_or("");
+    std::string employee = form.last("employee_id").value_or("");
+    std::optional<std::string> signedFor;
+    if (!handOff.empty()) {
+        signedFor = verifyHandOff(api.config.handoffKey, handOff, now);
+        // A verified hand-off names the employee; a different employee_id beside it is refused
+        // below like a hand-off that does not verify.
+        if (signedFor && (employee.empty() || employee == *signedFor))
+            employee = *signedFor;
+        else
+            signedFor.reset();
+    }
     const bool plain = std::regex_match(employee, plainIdentifier);
     // Only a plain identifier has a window of its own; anything else counts against the address.
     if (const std::int64_t wait = api.signInLimiter().attempt(
@@ -98,6 +115,15 @@ HttpResponse userLogin(ApiContext& api, const HttpRequest& incoming) {
             fail(429, "Too many sign-in attempts. Please try again in a minute.");
         response.headers.emplace_back("Retry-After", std::to_string(wait));
         return response;
+    }
+    if (!handOff.empty() && !signedFor) {
+        logLine(request.remoteAddress, plain ? employee : "-",
+                "refused, the hand-off does not verify");
+        return loginFailure(401, kHandOffRefused);
+    }
+    if (handOff.empty() && !api.config.allowBareEmployeeCode) {
+        logLine(request.remoteAddress, plain ? employee : "-", "refused, no signed hand-off");
+        return loginFailure(401, kHandOffRefused);
     }
     if (!plain) {
         logLine(request.remoteAddress, "-", "refused, not a plain identifier");

@@ -1,5 +1,7 @@
 // Match reports (start, win) and presence (set-online-status, get-online-users).
 #include "server/api/api_context.h"
+#include "server/api/solo_check.h"
+#include "server/auth/handoff.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +29,32 @@ std::optional<HttpResponse> signedInForm(ApiContext& api, const HttpRequest& req
     return std::nullopt;
 }
 
+// The answer to a report that names no match the server saw, or one already answered. The
+// honest client never meets it: its reports follow the server's own record.
+HttpResponse noSuchMatch(const std::string& message) {
+    return fail(409, message);
+}
+
+// How far back a report may find its online match: the start report goes out as the players
+// sit down, the win report once the result screen shows.
+constexpr std::int64_t kOnlineStartReportSeconds = 10 * 60;
+constexpr std::int64_t kOnlineWinReportSeconds = 2 * 60 * 60;
+
+std::optional<HttpResponse> limitReports(ApiContext& api, std::int64_t userId, std::int64_t now) {
+    const std::string key = std::to_string(userId);
+    if (const std::int64_t wait = api.reportLimiter.attempt(key, key, now)) {
+        HttpResponse response = fail(429, "Too many match reports. Please try again in a minute.");
+        response.headers.emplace_back("Retry-After", std::to_string(wait));
+        return response;
+    }
+    return std::nullopt;
+}
+
+void countersChanged(ApiContext& api, const std::vector<CounterRow>& rows) {
+    for (const CounterRow& row : rows)
+        api.leaderboards.counterChanged(row);
+}
+
 HttpResponse matchStart(ApiContext& api, const HttpRequest& request) {
     Form form;
     std::int64_t userId = 0, scope = 0;
@@ -34,40 +62,97 @@ HttpResponse matchStart(ApiContext& api, const HttpRequest& request) {
         return *error;
     if (auto error = requireNumber(form, "leader_board_type", 1, 4, scope))
         return *error;
+    const std::int64_t now = api.clock.now(request);
+    if (auto limited = limitReports(api, userId, now))
+        return *limited;
     if (!api.store.findUser(userId))
         return fail(404, "No such user.");
-    api.leaderboards.counterChanged(
-        api.store.recordStart(userId, static_cast<int>(scope), api.clock.now(request)));
+
     Json body;
     body["success"] = true;
     body["message"] = "Match start recorded.";
+    if (scope != 1) {
+        // The room service records an online match itself when its two players sit down; the
+        // device's report is answered once for that match and counts nothing more.
+        for (const MatchRecord& m :
+             api.store.recentMatches(userId, "online", now - kOnlineStartReportSeconds)) {
+            if (m.endedAt == 0 && (m.scope == 0 || m.scope == scope) &&
+                api.store.acknowledge(m.id, userId, MatchReport::Start)) {
+                body["match_id"] = m.id;
+                return succeed(body);
+            }
+        }
+        return noSuchMatch("No online match of yours has started in this scope.");
+    }
+    std::int64_t gameType = 0;
+    if (form.last("game_type")) {
+        if (auto error = requireNumber(form, "game_type", 0, 1, gameType))
+            return *error;
+    }
+    MatchRecord match;
+    match.id = randomHex(16);
+    match.kind = "solo";
+    match.scope = 1;
+    match.gameType = static_cast<int>(gameType);
+    match.seed = api.config.testMatchSeed.value_or(
+        static_cast<std::int64_t>(std::stoul(randomHex(4), nullptr, 16) & 0x7fffffff));
+    match.userA = userId;
+    match.createdAt = now;
+    match.ackStartA = true;
+    api.store.createMatch(match);
+    if (auto rows = api.store.beginMatch(match.id, 1, match.gameType, now))
+        countersChanged(api, *rows);
+    api.store.acknowledge(match.id, userId, MatchReport::Start);
+    body["match_id"] = match.id;
+    body["seed"] = match.seed;
     return succeed(body);
 }
 
 HttpResponse matchWin(ApiContext& api, const HttpRequest& request) {
     Form form;
-    std::int64_t userId = 0, scope = 0, score = 0;
+    std::int64_t userId = 0, scope = 0;
     if (auto error = signedInForm(api, request, form, userId))
         return *error;
     if (auto error = requireNumber(form, "leader_board_type", 1, 4, scope))
         return *error;
-    // The client sends "score" twice; the last value counts, so a solo win ("0") earns no points.
-    if (auto error = requireNumber(form, "score", 0, 1'000'000, score))
-        return *error;
-    const auto& accepted = api.config.acceptedScores;
-    if (std::find(accepted.begin(), accepted.end(), score) == accepted.end()) {
-        return fail(422,
-                    "The score " + std::to_string(score) + " is not one a match can be worth.");
-    }
+    const std::int64_t now = api.clock.now(request);
+    if (auto limited = limitReports(api, userId, now))
+        return *limited;
     if (!api.store.findUser(userId))
         return fail(404, "No such user.");
-    const std::int64_t now = api.clock.now(request);
-    api.leaderboards.counterChanged(api.store.recordWin(
-        userId, static_cast<int>(scope), static_cast<int>(score), Month::of(now).key(), now));
+    // The score the device names is not taken: what a win is worth is the server's to say.
     Json body;
     body["success"] = true;
     body["message"] = "Match win recorded.";
-    return succeed(body);
+    if (scope != 1) {
+        // The room service recorded the online result as it decided it; the winner's report is
+        // answered once, and anyone else's is refused.
+        for (const MatchRecord& m :
+             api.store.recentMatches(userId, "online", now - kOnlineWinReportSeconds)) {
+            if (m.scope == scope && m.endedAt != 0 && m.winner == userId && !m.ackWin &&
+                api.store.acknowledge(m.id, userId, MatchReport::Win)) {
+                body["match_id"] = m.id;
+                return succeed(body);
+            }
+        }
+        return noSuchMatch("No online match won in this scope is waiting for its report.");
+    }
+    const std::string id = form.last("match_id").value_or("");
+    if (id.empty())
+        return fail(422, "The field match_id is missing.");
+    const auto match = api.store.findMatch(id);
+    if (!match || match->kind != "solo" || match->userA != userId || match->endedAt != 0)
+        return noSuchMatch("No solo match of yours with this id is waiting for its result.");
+    const SoloVerdict verdict = checkSoloWin(api, *match, form, now);
+    if (!verdict.won)
+        return fail(verdict.status, verdict.reason);
+    if (auto rows = api.store.endMatch(match->id, userId, 0, Month::of(now).key(), now)) {
+        countersChanged(api, *rows);
+        api.store.acknowledge(match->id, userId, MatchReport::Win);
+        body["match_id"] = match->id;
+        return succeed(body);
+    }
+    return noSuchMatch("No solo match of yours with this id is waiting for its result.");
 }
 
 HttpResponse setOnlineStatus(ApiContext& api, const HttpRequest& request) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "server/rooms/match_ledger.h"
+
 namespace server::chat {
 
 using net::Op;
@@ -21,6 +23,11 @@ bool isValidUserId(std::string_view id) {
     });
 }
 
+namespace {
+constexpr std::int32_t kTooManyMessagesCode = 12;
+constexpr const char* kTooManyMessages = "Too many messages. Please try again in a minute.";
+}  // namespace
+
 class ChatSession final : public realtime::SessionHandler {
   public:
     ChatSession(std::shared_ptr<ChatService> service, std::weak_ptr<realtime::Peer> peer,
@@ -36,15 +43,36 @@ class ChatSession final : public realtime::SessionHandler {
         if (!isValidUserId(to))
             throw net::ProtocolViolation("to_user_id is not a user id");
         const std::uint64_t seq = msg.seq();
-        if (ChatRelay* relay = service_->relay()) {
-            relay->send(userId_, to, text, [peer = peer_, seq](bool delivered) {
-                if (auto p = peer.lock())
-                    p->send(makeOutgoing(Op::Sent, 2,
-                                         [&](net::Writer& w) { w.u64(seq).boolean(delivered); }));
-            });
+        if (!service_->admit(userId_, to)) {
+            if (auto peer = peer_.lock()) {
+                peer->send(
+                    makeOutgoing(Op::Sent, 2, [&](net::Writer& w) { w.u64(seq).boolean(false); }));
+                peer->send(makeOutgoing(Op::Error, 2, [](net::Writer& w) {
+                    w.i32(kTooManyMessagesCode).str(kTooManyMessages);
+                }));
+            }
             return;
         }
-        const bool delivered = service_->deliver(userId_, to, text);
+        if (ChatRelay* relay = service_->relay()) {
+            relay->send(userId_, to, text,
+                        [peer = peer_, seq, service = std::weak_ptr<ChatService>(service_),
+                         from = userId_, to](bool delivered) {
+                            auto s = service.lock();
+                            if (delivered && s)
+                                s->counted(from, to);
+                            if (auto p = peer.lock())
+                                p->send(makeOutgoing(Op::Sent, 2, [&](net::Writer& w) {
+                                    w.u64(seq).boolean(delivered);
+                                }));
+                        });
+            return;
+        }
+        std::string name;
+        if (service_->ledger_)
+            name = service_->ledger_->nameOf(userId_).value_or("");
+        const bool delivered = service_->deliver(userId_, to, text, name);
+        if (delivered)
+            service_->counted(userId_, to);
         if (auto peer = peer_.lock())
             peer->send(
                 makeOutgoing(Op::Sent, 2, [&](net::Writer& w) { w.u64(seq).boolean(delivered); }));
@@ -61,8 +89,40 @@ class ChatSession final : public realtime::SessionHandler {
     const std::string userId_;
 };
 
-ChatService::ChatService(realtime::RealtimeSettings settings, realtime::TokenVerifier verifier)
-    : settings_(std::move(settings)), verifier_(std::move(verifier)) {}
+ChatService::ChatService(realtime::RealtimeSettings settings, realtime::TokenVerifier verifier,
+                         std::shared_ptr<rooms::MatchLedger> ledger)
+    : settings_(std::move(settings)), verifier_(std::move(verifier)), ledger_(std::move(ledger)) {}
+
+bool ChatService::admit(const std::string& from, const std::string& to) {
+    const double now = settings_.clock->now();
+    std::lock_guard lock(windowMutex_);
+    auto recent = [&](std::vector<double>& times) {
+        times.erase(times.begin(), std::find_if(times.begin(), times.end(), [&](double t) {
+                        return t > now - kMessageWindowSeconds;
+                    }));
+        return times.size();
+    };
+    // Now and then the users whose windows emptied are forgotten, so the maps stay bounded by
+    // the users who wrote lately.
+    if (now - lastSweep_ > kMessageWindowSeconds) {
+        lastSweep_ = now;
+        for (auto* map : {&sent_, &received_}) {
+            for (auto it = map->begin(); it != map->end();)
+                it = recent(it->second) == 0 ? map->erase(it) : std::next(it);
+        }
+    }
+    auto& sent = sent_[from];
+    auto& received = received_[to];
+    return recent(sent) < static_cast<std::size_t>(kSenderLimit) &&
+           recent(received) < static_cast<std::size_t>(kRecipientLimit);
+}
+
+void ChatService::counted(const std::string& from, const std::string& to) {
+    const double now = settings_.clock->now();
+    std::lock_guard lock(windowMutex_);
+    sent_[from].push_back(now);
+    received_[to].push_back(now);
+}
 
 std::optional<std::string> ChatService::verifyToken(std::string_view token) const {
     if (!verifier_)
@@ -122,7 +182,8 @@ std::size_t ChatService::channelCount() const {
     return channelNumbers_.size();
 }
 
-bool ChatService::deliver(const std::string& from, const std::string& to, const std::string& text) {
+bool ChatService::deliver(const std::string& from, const std::string& to, const std::string& text,
+                          const std::string& fromName) {
     std::lock_guard lock(mutex_);
     auto recipient = users_.find(to);
     if (recipient == users_.end() ||
@@ -134,8 +195,8 @@ bool ChatService::deliver(const std::string& from, const std::string& to, const 
     recipient->second.channels.insert(channel);
     if (auto sender = users_.find(from); sender != users_.end())
         sender->second.channels.insert(channel);
-    auto out = makeOutgoing(Op::PrivateMessage, 4, [&](net::Writer& w) {
-        w.str(from).str(channel).u64(number).str(text);
+    auto out = makeOutgoing(Op::PrivateMessage, 5, [&](net::Writer& w) {
+        w.str(from).str(channel).u64(number).str(text).str(fromName);
     });
     bool delivered = false;
     auto sendAll = [&](const std::string& user) {
@@ -160,8 +221,10 @@ bool ChatService::deliver(const std::string& from, const std::string& to, const 
 void ChatService::deliverLocal(const std::string& from, const std::string& to,
                                const std::string& channel, std::uint64_t number,
                                const std::string& text) {
-    auto out = makeOutgoing(Op::PrivateMessage, 4, [&](net::Writer& w) {
-        w.str(from).str(channel).u64(number).str(text);
+    // The sender's name comes from the directory here as on the sender's node (one store).
+    const std::string fromName = ledger_ ? ledger_->nameOf(from).value_or("") : "";
+    auto out = makeOutgoing(Op::PrivateMessage, 5, [&](net::Writer& w) {
+        w.str(from).str(channel).u64(number).str(text).str(fromName);
     });
     std::lock_guard lock(mutex_);
     for (const std::string* user : {&to, &from}) {

@@ -12,6 +12,10 @@
 #include "server/chat/chat_relay.h"
 #include "server/realtime/service.h"
 
+namespace server::rooms {
+class MatchLedger;
+}
+
 namespace server::chat {
 
 // The name of the private channel of two users: both ids, the smaller first, joined by ":".
@@ -24,7 +28,16 @@ bool isValidUserId(std::string_view id);
 class ChatService final : public realtime::Service,
                           public std::enable_shared_from_this<ChatService> {
   public:
-    ChatService(realtime::RealtimeSettings settings, realtime::TokenVerifier verifier);
+    // With a ledger every copy carries the sender's name from the directory.
+    ChatService(realtime::RealtimeSettings settings, realtime::TokenVerifier verifier,
+                std::shared_ptr<rooms::MatchLedger> ledger = nullptr);
+
+    // Private messages one user may send, and one user may receive, in any window of
+    // kMessageWindowSeconds; past either the message is refused (not delivered, and an ERROR says
+    // why), so that nobody can flood a colleague's invitation list.
+    static constexpr int kSenderLimit = 20;
+    static constexpr int kRecipientLimit = 40;
+    static constexpr double kMessageWindowSeconds = 60;
 
     const realtime::RealtimeSettings& settings() const override { return settings_; }
     const std::string& appId() const override { return settings_.chatAppId; }
@@ -36,7 +49,12 @@ class ChatService final : public realtime::Service,
     // Numbers the message on its channel and queues a copy to every connection of both users;
     // returns whether at least one connection of the recipient got it. A message to a user with
     // no connection leaves no trace: no number, no copy.
-    bool deliver(const std::string& from, const std::string& to, const std::string& text);
+    bool deliver(const std::string& from, const std::string& to, const std::string& text,
+                 const std::string& fromName = {});
+    // Whether a message from one user to another is within both limits; only messages that
+    // reached a connection count against them (counted), so writing to nobody uses up nothing.
+    bool admit(const std::string& from, const std::string& to);
+    void counted(const std::string& from, const std::string& to);
 
     // Channels whose message numbers are kept (for tests and the load figures).
     std::size_t channelCount() const;
@@ -57,6 +75,11 @@ class ChatService final : public realtime::Service,
     realtime::RealtimeSettings settings_;
     realtime::TokenVerifier verifier_;
     std::shared_ptr<ChatRelay> relay_;
+    std::shared_ptr<rooms::MatchLedger> ledger_;
+    // Send and receive times within the window, oldest first, per user; under windowMutex_.
+    std::mutex windowMutex_;
+    std::unordered_map<std::string, std::vector<double>> sent_, received_;
+    double lastSweep_ = 0;
     struct User {
         std::vector<std::weak_ptr<realtime::Peer>> connections;
         std::unordered_set<std::string> channels;  // Those it took part in while connected.

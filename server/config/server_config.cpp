@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace server {
@@ -59,6 +60,15 @@ void applyFile(ServerConfig& config, const std::filesystem::path& file) {
     config.loginLimit = section["login_limit"].value_or(config.loginLimit);
     config.loginAddressLimit = section["login_address_limit"].value_or(config.loginAddressLimit);
     config.loginWindowSeconds = section["login_window_seconds"].value_or(config.loginWindowSeconds);
+    config.reportLimit = section["report_limit"].value_or(config.reportLimit);
+    config.reportWindowSeconds =
+        section["report_window_seconds"].value_or(config.reportWindowSeconds);
+    config.soloRoundSeconds = section["solo_round_seconds"].value_or(config.soloRoundSeconds);
+    config.classicWinPoints = section["classic_win_points"].value_or(config.classicWinPoints);
+    config.miniWinPoints = section["mini_win_points"].value_or(config.miniWinPoints);
+    config.handoffKey = section["handoff_key"].value_or(config.handoffKey);
+    config.allowBareEmployeeCode =
+        section["allow_bare_employee_code"].value_or(config.allowBareEmployeeCode);
     if (auto v = section["tls_cert"].value<std::string>(); v && !v->empty())
         config.tlsCert = relativeTo(base, *v);
     if (auto v = section["tls_key"].value<std::string>(); v && !v->empty())
@@ -108,6 +118,9 @@ std::string check(const ServerConfig& c) {
         return "presence_seconds must be at least 1";
     if (c.loginLimit < 1 || c.loginAddressLimit < 1 || c.loginWindowSeconds < 1)
         return "login_limit, login_address_limit and login_window_seconds must be positive";
+    if (c.reportLimit < 1 || c.reportWindowSeconds < 1 || c.soloRoundSeconds < 0)
+        return "report_limit and report_window_seconds must be positive, solo_round_seconds not "
+               "negative";
     if (c.realtimeTimeout <= 0 || c.realtimeRateLimit < 0 || c.realtimeQueueLimit < 1)
         return "realtime_timeout and realtime_queue_limit must be positive, realtime_rate_limit "
                "not negative";
@@ -132,7 +145,9 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
         tlsKey, redis;
     std::vector<std::string> trustedProxies;
     int port = 0, threads = 0, maxConnections = 0, leaderboardReload = 0;
-    bool testClock = false;
+    bool testClock = false, bareEmployeeCode = false;
+    std::int64_t testMatchSeed = -1;
+    std::string handoffKey;
     app.add_option("--config", configFile, "settings file (default: ./duelvane.toml when present)");
     app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
     app.add_option("--port", port,
@@ -160,6 +175,12 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
                    "cluster mode: unix:/path/redis.sock or host:port of the nodes' Redis");
     app.add_option("--trusted-proxy", trustedProxies,
                    "address of a front proxy whose X-Real-IP names the client (repeatable)");
+    app.add_option("--handoff-key", handoffKey,
+                   "key of the operator's signed hand-off (better: DUELVANE_HANDOFF_KEY)");
+    app.add_flag("--allow-bare-employee-code", bareEmployeeCode,
+                 "let an employee code without a signed hand-off sign in (local demo only)");
+    app.add_option("--test-match-seed", testMatchSeed,
+                   "tests only: deal every match from this seed (0 to 2147483647)");
     app.add_flag("--test-clock", testClock,
                  "tests only: honour the X-Test-Now header as the request's clock");
     app.footer(
@@ -221,6 +242,14 @@ std::optional<ServerConfig> parseServerConfig(int argc, char** argv, int& exitCo
     if (app.count("--trusted-proxy"))
         config.trustedProxies = trustedProxies;
     config.testClock = testClock;
+    if (app.count("--test-match-seed") && testMatchSeed >= 0 && testMatchSeed <= 0x7fffffff)
+        config.testMatchSeed = testMatchSeed;
+    if (const char* key = std::getenv("DUELVANE_HANDOFF_KEY"); key && *key)
+        config.handoffKey = key;
+    if (app.count("--handoff-key"))
+        config.handoffKey = handoffKey;
+    if (bareEmployeeCode)
+        config.allowBareEmployeeCode = true;
 
     if (auto problem = check(config); !problem.empty()) {
         std::cerr << "duelvane-server: " << problem << "\n";

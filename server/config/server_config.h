@@ -39,6 +39,20 @@ struct ServerConfig {
     int loginLimit = 10;
     int loginAddressLimit = 300;
     int loginWindowSeconds = 60;
+    // Match reports (matchstart, matchwin) per user in a window of report_window_seconds.
+    int reportLimit = 30;
+    int reportWindowSeconds = 60;
+    // The least time one round of a solo match takes on the table (the pause after its result
+    // and the card moves), so that a solo win is never taken sooner than its rounds can be played.
+    double soloRoundSeconds = 2;
+    // The points an online win earns, by match type (classic, mini).
+    int classicWinPoints = 75;
+    int miniWinPoints = 25;
+    // The operator's hand-off: its HMAC-SHA256 key (shared with the operator; empty: no signed
+    // hand-off verifies), and whether a bare employee code, without a signed hand-off, may sign
+    // in (a local demo only; off unless a settings file turns it on).
+    std::string handoffKey;
+    bool allowBareEmployeeCode = false;
     std::string tlsCert;
     std::string tlsKey;
     std::size_t bodyLimit = 64 * 1024;
@@ -70,6 +84,9 @@ struct ServerConfig {
     // Honour the X-Test-Now header (seconds since the epoch) as the clock of that request. Tests
     // only: it lets a request claim any time.
     bool testClock = false;
+    // Deal every match from this seed in place of a random one. Tests only: it makes every deal
+    // known in advance.
+    std::optional<std::int64_t> testMatchSeed;
 };
 
 // Parses the command line (and the file it names, or ./duelvane.toml when present). Returns the

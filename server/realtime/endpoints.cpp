@@ -27,11 +27,11 @@ void addService(UpgradeRegistry& registry, const std::string& path, std::shared_
 }  // namespace
 
 RealtimeServices registerRealtimeServices(UpgradeRegistry& registry,
-                                          const RealtimeSettings& settings,
-                                          TokenVerifier verifier) {
+                                          const RealtimeSettings& settings, TokenVerifier verifier,
+                                          std::shared_ptr<rooms::MatchLedger> ledger) {
     RealtimeServices out;
-    out.rooms = std::make_shared<rooms::RoomService>(settings, verifier);
-    out.chat = std::make_shared<chat::ChatService>(settings, verifier);
+    out.rooms = std::make_shared<rooms::RoomService>(settings, verifier, ledger);
+    out.chat = std::make_shared<chat::ChatService>(settings, verifier, ledger);
     addService(registry, "/rooms", out.rooms);
     addService(registry, "/chat", out.chat);
     return out;

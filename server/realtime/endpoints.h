@@ -8,7 +8,10 @@
 
 namespace server {
 class UpgradeRegistry;
+namespace rooms {
+class MatchLedger;
 }
+}  // namespace server
 
 namespace server::realtime {
 
@@ -20,7 +23,10 @@ struct RealtimeServices {
     void shutdown();
 };
 
+// With a ledger the room service takes its players' names from the directory and referees their
+// matches, and the chat service stamps its senders' names; without one neither does.
 RealtimeServices registerRealtimeServices(UpgradeRegistry& registry,
-                                          const RealtimeSettings& settings, TokenVerifier verifier);
+                                          const RealtimeSettings& settings, TokenVerifier verifier,
+                                          std::shared_ptr<rooms::MatchLedger> ledger = nullptr);
 
 }  // namespace server::realtime

@@ -28,6 +28,8 @@ class SessionHandler {
     // A resume moved the session to a new connection, which may be on another event loop than
     // the sessions it talks to (see Peer::shareLoopWith).
     virtual void onRelinked() {}
+    // A PING arrived (once a second from a live client): a moment for time-driven work.
+    virtual void onPing() {}
 };
 
 // Verifies a token and returns the user id it names, or nothing when it is not valid.

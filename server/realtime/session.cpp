@@ -355,6 +355,7 @@ void Session::handleFrame(std::uint64_t gen, std::string_view bytes, bool text) 
                     enqueueFields(Op::Pong, 2,
                                   [&](net::Writer& w) { w.f64(clientTime).f64(now()); });
                 }
+                handler_->onPing();
                 return;
             }
             case Op::Bye:

@@ -9,6 +9,7 @@
 
 #include "net/value.h"
 #include "server/realtime/peer.h"
+#include "server/rooms/referee.h"
 
 namespace server::rooms {
 
@@ -32,6 +33,13 @@ struct Room {
     std::int32_t masterActor = 0;
     net::Props props;  // In order of first setting.
     int capacity = 0;  // Resolved from max_players and the server's limit.
+    // The creator's user id: only the owner opens or closes the room.
+    std::string owner;
+    // The users a seat is kept for: the creator, the reservations and everyone who has sat in
+    // the room. Once they fill the room nobody else takes a seat, also after one of them left.
+    std::vector<std::string> seats;
+    // The match's referee, when the service has a ledger to record matches in.
+    std::unique_ptr<Referee> referee;
 
     // Sends to every player but the one with actor `except` (0 sends to all).
     void broadcast(const std::shared_ptr<const realtime::Outgoing>& message,

@@ -2,8 +2,18 @@
 #include "server/rooms/room_service.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace server::rooms {
+
+namespace {
+// Answers of the room service beyond the protocol's own.
+constexpr std::int32_t kNotOwnerCode = 11;
+constexpr const char* kNotOwner = "Only the room's owner can open or close it.";
+constexpr std::int32_t kForfeitCode = 12;
+constexpr const char* kForfeit =
+    "The match is forfeited: this device sent what the rules do not allow.";
+}  // namespace
 
 using net::JoinFailure;
 using net::Op;
@@ -52,6 +62,8 @@ class RoomSession final : public realtime::SessionHandler {
                 if (!room_)
                     return notInRoom();
                 std::lock_guard lock(room_->mutex);
+                if (room_->owner != userId_)
+                    return error(kNotOwnerCode, kNotOwner);
                 room_->options.open = open;
                 return;
             }
@@ -64,10 +76,24 @@ class RoomSession final : public realtime::SessionHandler {
                 const std::string_view args = msg.rawArgs(1);
                 if (!room_)
                     return notInRoom();
+                std::unique_lock lock(room_->mutex);
+                if (room_->referee) {
+                    Referee::Verdict v = room_->referee->onRpc(actor_, method, msg.args(1));
+                    if (v.relay) {
+                        auto out = makeOutgoing(Op::RpcCall, 3, [&](net::Writer& w) {
+                            w.i32(actor_).str(method);
+                            if (v.args)
+                                w.args(*v.args);
+                            else
+                                w.encoded(args);
+                        });
+                        room_->broadcast(out, actor_);
+                    }
+                    return settle(v, lock);
+                }
                 auto out = makeOutgoing(Op::RpcCall, 3, [&](net::Writer& w) {
                     w.i32(actor_).str(method).encoded(args);
                 });
-                std::lock_guard lock(room_->mutex);
                 room_->broadcast(out, actor_);
                 return;
             }
@@ -81,6 +107,14 @@ class RoomSession final : public realtime::SessionHandler {
             leave();
     }
 
+    void onPing() override {
+        if (!room_)
+            return;
+        std::unique_lock lock(room_->mutex);
+        if (room_->referee)
+            settle(room_->referee->onTick(), lock);
+    }
+
     void onRelinked() override {
         if (!room_)
             return;
@@ -92,6 +126,36 @@ class RoomSession final : public realtime::SessionHandler {
     void reply(const std::shared_ptr<const realtime::Outgoing>& out) {
         if (auto peer = peer_.lock())
             peer->send(out);
+    }
+
+    void error(std::int32_t code, const char* message) {
+        reply(makeOutgoing(Op::Error, 2, [&](net::Writer& w) { w.i32(code).str(message); }));
+    }
+
+    // Publishes what the referee set, and takes the sender out of the room when it forfeited.
+    // Called with the room's lock held; releases it.
+    void settle(const Referee::Verdict& v, std::unique_lock<std::mutex>& lock) {
+        publish(*room_, v.publish);
+        if (!v.why.empty()) {
+            // The room's name and the user id are plain letters and digits; the reason is ours.
+            std::fprintf(stderr, "duelvane-server: room %s: user %s: refused %s%s\n",
+                         room_->name.c_str(), userId_.c_str(), v.why.c_str(),
+                         v.forfeit ? ", forfeits" : "");
+        }
+        lock.unlock();
+        if (v.forfeit) {
+            error(kForfeitCode, kForfeit);
+            leave();
+        }
+    }
+
+    // Sets properties as the server and tells every player.
+    static void publish(Room& room, const net::Props& changes) {
+        if (changes.empty())
+            return;
+        room.applyProps(changes);
+        room.broadcast(
+            makeOutgoing(Op::PropsChanged, 1, [&](net::Writer& w) { w.props(changes); }));
     }
 
     void notInRoom() {
@@ -128,6 +192,14 @@ class RoomSession final : public realtime::SessionHandler {
             // A reservation for the creator itself would hold a seat nobody else could take.
             auto& exp = room->options.expectedUsers;
             exp.erase(std::remove(exp.begin(), exp.end(), userId_), exp.end());
+            room->owner = userId_;
+            room->seats.push_back(userId_);
+            for (const std::string& user : exp) {
+                if (std::find(room->seats.begin(), room->seats.end(), user) == room->seats.end())
+                    room->seats.push_back(user);
+            }
+            if (service_->ledger_)
+                room->referee = std::make_unique<Referee>(service_->ledger_, st.clock);
             std::lock_guard lock(room->mutex);
             service_->rooms_.emplace(name, room);
             enter(*room);
@@ -141,12 +213,35 @@ class RoomSession final : public realtime::SessionHandler {
         auto& reserved = room->options.expectedUsers;
         auto seat = std::find(reserved.begin(), reserved.end(), userId_);
         const std::size_t taken = room->players.size() + reserved.size();
+        const bool kept =
+            std::find(room->seats.begin(), room->seats.end(), userId_) != room->seats.end();
+        const bool full = room->players.size() >= static_cast<std::size_t>(room->capacity);
         if (seat != reserved.end()) {
             reserved.erase(seat);  // The expected user takes the seat kept for it.
-        } else if (taken >= static_cast<std::size_t>(room->capacity)) {
-            return joinFailed(room->players.size() >= static_cast<std::size_t>(room->capacity)
-                                  ? JoinFailure::RoomFull
-                                  : JoinFailure::SeatReserved);
+        } else if (taken >= static_cast<std::size_t>(room->capacity) ||
+                   (!kept && room->seats.size() >= static_cast<std::size_t>(room->capacity))) {
+            return joinFailed(full ? JoinFailure::RoomFull : JoinFailure::SeatReserved);
+        } else if (kept && full) {
+            return joinFailed(JoinFailure::RoomFull);
+        }
+        if (!kept)
+            room->seats.push_back(userId_);
+        // The second seat fills: the match gets its players and its seed, published before the
+        // owner hears of the guest (it deals at once) and in the guest's own view of the room.
+        // A match is refereed between two users of the directory (every signed-in player is
+        // one); a room of others is a plain room.
+        if (room->referee && !room->referee->isSeated() && room->players.size() == 1 &&
+            room->players[0].info.userId == room->owner) {
+            const Member& owner = room->players[0];
+            if (service_->ledger_->nameOf(owner.info.userId) &&
+                service_->ledger_->nameOf(userId_)) {
+                // A match room holds its two players, whatever size its creator asked for.
+                room->capacity = 2;
+                publish(*room,
+                        room->referee->seated(owner.info.actor, owner.info.userId, owner.info.nick,
+                                              room->nextActor, userId_, nick_));
+            } else
+                room->referee.reset();
         }
         enter(*room);
         room_ = room;
@@ -197,6 +292,8 @@ class RoomSession final : public realtime::SessionHandler {
         room_.reset();
         std::lock_guard registry(service_->registryMutex_);
         std::lock_guard lock(room->mutex);
+        if (room->referee)
+            room->referee->onLeave(actor_);
         auto& ps = room->players;
         ps.erase(std::remove_if(ps.begin(), ps.end(),
                                 [&](const Member& m) { return m.info.actor == actor_; }),
@@ -213,16 +310,24 @@ class RoomSession final : public realtime::SessionHandler {
         room->broadcast(left);
     }
 
-    void setProps(const net::Props& changes) {
-        std::lock_guard lock(room_->mutex);
+    void setProps(const net::Props& asked) {
+        std::unique_lock lock(room_->mutex);
+        net::Props changes = asked;
+        Referee::Verdict v;
+        if (room_->referee)
+            changes = room_->referee->onProps(actor_, asked, v);
         net::Props before = room_->props;
         room_->applyProps(changes);
         if (room_->props.size() > service_->settings_.limits.maxPropKeys) {
             room_->props = std::move(before);
             throw net::ProtocolViolation("more room property keys than the limit");
         }
-        auto out = makeOutgoing(Op::PropsChanged, 1, [&](net::Writer& w) { w.props(changes); });
-        room_->broadcast(out);
+        if (!changes.empty() || !room_->referee) {
+            auto out = makeOutgoing(Op::PropsChanged, 1, [&](net::Writer& w) { w.props(changes); });
+            room_->broadcast(out);
+        }
+        if (room_->referee)
+            settle(v, lock);
     }
 
     std::shared_ptr<RoomService> service_;
@@ -234,8 +339,9 @@ class RoomSession final : public realtime::SessionHandler {
     std::int32_t actor_ = 0;
 };
 
-RoomService::RoomService(realtime::RealtimeSettings settings, realtime::TokenVerifier verifier)
-    : settings_(std::move(settings)), verifier_(std::move(verifier)) {}
+RoomService::RoomService(realtime::RealtimeSettings settings, realtime::TokenVerifier verifier,
+                         std::shared_ptr<MatchLedger> ledger)
+    : settings_(std::move(settings)), verifier_(std::move(verifier)), ledger_(std::move(ledger)) {}
 
 std::optional<std::string> RoomService::verifyToken(std::string_view token) const {
     if (!verifier_)
@@ -246,8 +352,14 @@ std::optional<std::string> RoomService::verifyToken(std::string_view token) cons
 std::shared_ptr<realtime::SessionHandler> RoomService::attach(std::weak_ptr<realtime::Peer> peer,
                                                               std::string userId,
                                                               const net::Reader& hello) {
+    // The directory's name when it knows the user: a client cannot pass itself off as another.
+    std::string nick = hello.str(3);
+    if (ledger_) {
+        if (auto known = ledger_->nickOf(userId))
+            nick = *known;
+    }
     return std::make_shared<RoomSession>(shared_from_this(), std::move(peer), std::move(userId),
-                                         hello.str(3));
+                                         std::move(nick));
 }
 
 std::size_t RoomService::roomCount() const {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "server/realtime/service.h"
+#include "server/rooms/match_ledger.h"
 #include "server/rooms/room.h"
 
 namespace server::rooms {
@@ -14,7 +15,10 @@ namespace server::rooms {
 class RoomService final : public realtime::Service,
                           public std::enable_shared_from_this<RoomService> {
   public:
-    RoomService(realtime::RealtimeSettings settings, realtime::TokenVerifier verifier);
+    // With a ledger the players' nick names come from the directory and every two-player room's
+    // match is refereed and recorded.
+    RoomService(realtime::RealtimeSettings settings, realtime::TokenVerifier verifier,
+                std::shared_ptr<MatchLedger> ledger = nullptr);
 
     const realtime::RealtimeSettings& settings() const override { return settings_; }
     const std::string& appId() const override { return settings_.roomsAppId; }
@@ -30,6 +34,7 @@ class RoomService final : public realtime::Service,
 
     realtime::RealtimeSettings settings_;
     realtime::TokenVerifier verifier_;
+    std::shared_ptr<MatchLedger> ledger_;
     mutable std::mutex registryMutex_;
     std::unordered_map<std::string, std::shared_ptr<Room>> rooms_;
 };

@@ -44,6 +44,19 @@ const std::vector<std::vector<std::string>>& steps() {
             "CREATE TABLE presence (user_id BIGINT PRIMARY KEY, last_seen BIGINT NOT NULL)",
             "CREATE INDEX presence_seen ON presence (last_seen)",
         },
+        {
+            // The matches the server saw itself: a solo match from its start report, an online
+            // match from the moment its two players sit in their room. started_at stays 0 until
+            // the match is dealt (its start counts then), ended_at until its result is decided.
+            // The ack_ columns mark the device reports already answered for it.
+            "CREATE TABLE matches (id TEXT PRIMARY KEY, kind TEXT NOT NULL, scope BIGINT NOT NULL,"
+            " game_type BIGINT NOT NULL, seed BIGINT NOT NULL, user_a BIGINT NOT NULL,"
+            " user_b BIGINT NOT NULL, created_at BIGINT NOT NULL, started_at BIGINT NOT NULL,"
+            " ended_at BIGINT NOT NULL, winner BIGINT NOT NULL, points BIGINT NOT NULL,"
+            " ack_start_a BIGINT NOT NULL, ack_start_b BIGINT NOT NULL, ack_win BIGINT NOT NULL)",
+            "CREATE INDEX matches_user_a ON matches (user_a, created_at)",
+            "CREATE INDEX matches_user_b ON matches (user_b, created_at)",
+        },
     };
     return all;
 }

@@ -488,4 +488,199 @@ std::vector<User> SociStore::seenSince(std::int64_t since) {
         since);
 }
 
+namespace {
+
+// The columns of a match, in the order MatchRow binds them.
+const char* const matchColumns =
+    "id, kind, scope, game_type, seed, user_a, user_b, created_at, started_at, ended_at, winner,"
+    " points, ack_start_a, ack_start_b, ack_win";
+
+struct MatchRow {
+    std::string id, kind;
+    long long scope = 0, gameType = 0, seed = 0, userA = 0, userB = 0, created = 0, started = 0,
+              ended = 0, winner = 0, points = 0, ackA = 0, ackB = 0, ackWin = 0;
+    void bind(soci::statement& st) {
+        st.exchange(soci::into(id));
+        st.exchange(soci::into(kind));
+        for (long long* v : {&scope, &gameType, &seed, &userA, &userB, &created, &started, &ended,
+                             &winner, &points, &ackA, &ackB, &ackWin})
+            st.exchange(soci::into(*v));
+    }
+    MatchRecord toRecord() const {
+        MatchRecord m;
+        m.id = id;
+        m.kind = kind;
+        m.scope = static_cast<int>(scope);
+        m.gameType = static_cast<int>(gameType);
+        m.seed = seed;
+        m.userA = userA;
+        m.userB = userB;
+        m.createdAt = created;
+        m.startedAt = started;
+        m.endedAt = ended;
+        m.winner = winner;
+        m.points = points;
+        m.ackStartA = ackA != 0;
+        m.ackStartB = ackB != 0;
+        m.ackWin = ackWin != 0;
+        return m;
+    }
+};
+
+std::optional<MatchRecord> readMatch(soci::session& sql, const std::string& id) {
+    MatchRow row;
+    soci::statement st(sql);
+    st.alloc();
+    row.bind(st);
+    st.exchange(soci::use(id, "id"));
+    st.prepare(std::string("SELECT ") + matchColumns + " FROM matches WHERE id = :id");
+    st.define_and_bind();
+    st.execute();
+    if (!st.fetch())
+        return std::nullopt;
+    return row.toRecord();
+}
+
+// One more played (and, with won, one more won) in a scope, leaving the waiting starts of the
+// device reports as they are.
+void countMatch(soci::session& sql, long long user, long long scope, long long played,
+                long long won, long long at) {
+    sql << "INSERT INTO counters (user_id, scope, played, won, open_starts, created_at, updated_at)"
+           " VALUES (:u, :s, :p, :w, 0, :at, :at2) ON CONFLICT (user_id, scope) DO UPDATE SET"
+           " played = counters.played + :p2, won = counters.won + :w2, updated_at = :at3",
+        soci::use(user, "u"), soci::use(scope, "s"), soci::use(played, "p"), soci::use(won, "w"),
+        soci::use(at, "at"), soci::use(at, "at2"), soci::use(played, "p2"), soci::use(won, "w2"),
+        soci::use(at, "at3");
+}
+
+}  // namespace
+
+void SociStore::createMatch(const MatchRecord& m) {
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
+    long long scope = m.scope, type = m.gameType, seed = m.seed, a = m.userA, b = m.userB,
+              at = m.createdAt, zero = 0;
+    sql << "INSERT INTO matches (id, kind, scope, game_type, seed, user_a, user_b, created_at,"
+           " started_at, ended_at, winner, points, ack_start_a, ack_start_b, ack_win) VALUES"
+           " (:id, :kind, :scope, :type, :seed, :a, :b, :at, :z1, :z2, :z3, :z4, :z5, :z6, :z7)",
+        soci::use(m.id, "id"), soci::use(m.kind, "kind"), soci::use(scope, "scope"),
+        soci::use(type, "type"), soci::use(seed, "seed"), soci::use(a, "a"), soci::use(b, "b"),
+        soci::use(at, "at"), soci::use(zero, "z1"), soci::use(zero, "z2"), soci::use(zero, "z3"),
+        soci::use(zero, "z4"), soci::use(zero, "z5"), soci::use(zero, "z6"), soci::use(zero, "z7");
+}
+
+std::optional<std::vector<CounterRow>> SociStore::beginMatch(const std::string& id, int scope,
+                                                             int gameType, std::int64_t now) {
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
+    WriteTransaction tx(sql, impl_->sqlite());
+    long long s = scope, type = gameType, at = now, zero = 0;
+    soci::statement st =
+        (sql.prepare << "UPDATE matches SET scope = :s, game_type = :t, started_at = :at"
+                        " WHERE id = :id AND started_at = :z",
+         soci::use(s, "s"), soci::use(type, "t"), soci::use(at, "at"), soci::use(id, "id"),
+         soci::use(zero, "z"));
+    st.execute(true);
+    if (st.get_affected_rows() != 1)
+        return std::nullopt;
+    const auto match = readMatch(sql, id);
+    std::vector<CounterRow> rows;
+    for (long long user : {match->userA, match->userB}) {
+        if (user == 0)
+            continue;
+        countMatch(sql, user, s, 1, 0, at);
+        rows.push_back(readCounter(sql, user, s));
+    }
+    tx.commit();
+    return rows;
+}
+
+std::optional<std::vector<CounterRow>> SociStore::endMatch(const std::string& id,
+                                                           std::int64_t winner, int points,
+                                                           const std::string& month,
+                                                           std::int64_t now) {
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
+    WriteTransaction tx(sql, impl_->sqlite());
+    long long who = winner, p = points, at = now, zero = 0;
+    soci::statement st =
+        (sql.prepare << "UPDATE matches SET ended_at = :at, winner = :w, points ="
+                        " :p WHERE id = :id AND started_at > :z1 AND ended_at = :z2",
+         soci::use(at, "at"), soci::use(who, "w"), soci::use(p, "p"), soci::use(id, "id"),
+         soci::use(zero, "z1"), soci::use(zero, "z2"));
+    st.execute(true);
+    if (st.get_affected_rows() != 1)
+        return std::nullopt;
+    const auto match = readMatch(sql, id);
+    std::vector<CounterRow> rows;
+    if (who != 0 && (who == match->userA || who == match->userB)) {
+        long long scope = match->scope;
+        countMatch(sql, who, scope, 0, 1, at);
+        if (p > 0) {
+            sql << "INSERT INTO monthly_points (user_id, month, points) VALUES (:u, :m, :p)"
+                   " ON CONFLICT (user_id, month) DO UPDATE SET points = monthly_points.points + "
+                   ":p2",
+                soci::use(who, "u"), soci::use(month, "m"), soci::use(p, "p"), soci::use(p, "p2");
+        }
+        rows.push_back(readCounter(sql, who, scope));
+    }
+    tx.commit();
+    return rows;
+}
+
+std::optional<MatchRecord> SociStore::findMatch(const std::string& id) {
+    Lease lease(impl_->pool);
+    return readMatch(lease.sql, id);
+}
+
+std::vector<MatchRecord> SociStore::recentMatches(std::int64_t userId, const std::string& kind,
+                                                  std::int64_t since) {
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
+    long long user = userId, from = since;
+    MatchRow row;
+    soci::statement st(sql);
+    st.alloc();
+    row.bind(st);
+    st.exchange(soci::use(user, "u"));
+    st.exchange(soci::use(user, "u2"));
+    st.exchange(soci::use(kind, "k"));
+    st.exchange(soci::use(from, "since"));
+    st.prepare(std::string("SELECT ") + matchColumns +
+               " FROM matches WHERE (user_a = :u OR user_b = :u2) AND kind = :k AND created_at >="
+               " :since ORDER BY created_at DESC, id DESC");
+    st.define_and_bind();
+    st.execute();
+    std::vector<MatchRecord> out;
+    while (st.fetch())
+        out.push_back(row.toRecord());
+    return out;
+}
+
+bool SociStore::acknowledge(const std::string& id, std::int64_t userId, MatchReport report) {
+    Lease lease(impl_->pool);
+    soci::session& sql = lease.sql;
+    long long user = userId, zero = 0;
+    // Each statement names its column outright: no outside text reaches the SQL.
+    if (report == MatchReport::Win) {
+        soci::statement w =
+            (sql.prepare << "UPDATE matches SET ack_win = 1 WHERE id = :id AND winner = :u AND"
+                            " ack_win = :z",
+             soci::use(id, "id"), soci::use(user, "u"), soci::use(zero, "z"));
+        w.execute(true);
+        return w.get_affected_rows() == 1;
+    }
+    soci::statement a = (sql.prepare << "UPDATE matches SET ack_start_a = 1 WHERE id = :id AND"
+                                        " user_a = :u AND ack_start_a = :z",
+                         soci::use(id, "id"), soci::use(user, "u"), soci::use(zero, "z"));
+    a.execute(true);
+    if (a.get_affected_rows() == 1)
+        return true;
+    soci::statement b = (sql.prepare << "UPDATE matches SET ack_start_b = 1 WHERE id = :id AND"
+                                        " user_b = :u AND ack_start_b = :z",
+                         soci::use(id, "id"), soci::use(user, "u"), soci::use(zero, "z"));
+    b.execute(true);
+    return b.get_affected_rows() == 1;
+}
+
 }  // namespace server

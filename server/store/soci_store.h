@@ -30,6 +30,16 @@ class SociStore final : public Store {
     std::vector<LeaderRow> leaderboard(int scope, LeaderFilter filter,
                                        std::int64_t requesterId) override;
     std::vector<PointsRow> monthPoints(const std::string& month) override;
+    void createMatch(const MatchRecord& match) override;
+    std::optional<std::vector<CounterRow>> beginMatch(const std::string& id, int scope,
+                                                      int gameType, std::int64_t now) override;
+    std::optional<std::vector<CounterRow>> endMatch(const std::string& id, std::int64_t winner,
+                                                    int points, const std::string& month,
+                                                    std::int64_t now) override;
+    std::optional<MatchRecord> findMatch(const std::string& id) override;
+    std::vector<MatchRecord> recentMatches(std::int64_t userId, const std::string& kind,
+                                           std::int64_t since) override;
+    bool acknowledge(const std::string& id, std::int64_t userId, MatchReport report) override;
     void touchPresence(std::int64_t userId, std::int64_t now) override;
     std::vector<User> seenSince(std::int64_t since) override;
 

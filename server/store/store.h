@@ -55,6 +55,26 @@ struct PointsRow {
     std::int64_t points = 0;
 };
 
+// A match the server saw. Solo matches have one player (userB 0); online matches two, userA the
+// room's owner.
+struct MatchRecord {
+    std::string id;    // issued by the server
+    std::string kind;  // "solo" or "online"
+    int scope = 0;     // 0 for an online match not yet dealt
+    int gameType = -1;
+    std::int64_t seed = 0;
+    std::int64_t userA = 0, userB = 0;
+    std::int64_t createdAt = 0;
+    std::int64_t startedAt = 0;  // 0 until dealt
+    std::int64_t endedAt = 0;    // 0 until its result is decided
+    std::int64_t winner = 0;     // 0: nobody won (a draw, or not decided)
+    std::int64_t points = 0;
+    bool ackStartA = false, ackStartB = false, ackWin = false;
+};
+
+// Which device report of a match is being answered.
+enum class MatchReport { Start, Win };
+
 using GameSettingList = std::vector<std::pair<std::string, std::string>>;
 
 // Every write is committed before the call returns, so a reply sent after it never acknowledges
@@ -91,6 +111,27 @@ class Store {
                                                std::int64_t requesterId) = 0;
     // Users with points in the month, most points first, then by id.
     virtual std::vector<PointsRow> monthPoints(const std::string& month) = 0;
+
+    // The server's own record of matches. createMatch stores a match as seated (nothing counted
+    // yet; a solo match is begun at once by beginMatch). beginMatch counts one played for each
+    // player, once: a second call for the same match changes nothing and answers nothing.
+    // endMatch records the result once: one more won for the winner (and its points in month);
+    // answers the winner's counters (empty for a draw), or nothing when the match was never
+    // begun or has ended already.
+    virtual void createMatch(const MatchRecord& match) = 0;
+    virtual std::optional<std::vector<CounterRow>> beginMatch(const std::string& id, int scope,
+                                                              int gameType, std::int64_t now) = 0;
+    virtual std::optional<std::vector<CounterRow>> endMatch(const std::string& id,
+                                                            std::int64_t winner, int points,
+                                                            const std::string& month,
+                                                            std::int64_t now) = 0;
+    virtual std::optional<MatchRecord> findMatch(const std::string& id) = 0;
+    // The user's matches of a kind created at or after since, newest first.
+    virtual std::vector<MatchRecord> recentMatches(std::int64_t userId, const std::string& kind,
+                                                   std::int64_t since) = 0;
+    // Marks a device's report of a match as answered; false when it was answered before (or the
+    // user has no such report to make), so that each report is answered once.
+    virtual bool acknowledge(const std::string& id, std::int64_t userId, MatchReport report) = 0;
 
     virtual void touchPresence(std::int64_t userId, std::int64_t now) = 0;
     // Users whose last presence signal is at or after since, by id.

@@ -45,7 +45,7 @@ TEST(ClientBinary, SignsInFromTheFlagsAndReportsThroughTheDriver) {
     testkit::ServerProcess server(
         DUELVANE_SERVER_BIN,
         {"--port", "0", "--data", (dir.path() / "data").string(), "--assets", DUELVANE_ASSETS_DIR,
-         "--operator-api", standin.baseUrl() + "/api/"},
+         "--allow-bare-employee-code", "--operator-api", standin.baseUrl() + "/api/"},
         dir.path(), {"DUELVANE_TOKEN_SECRET=client-binary-test-secret-0123456789"});
     const std::string flags = "--api-base " + server.baseUrl() + "/v1/api/ --operator-api " +
                               standin.baseUrl() + "/api/ --data '" +

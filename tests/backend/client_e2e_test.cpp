@@ -42,8 +42,9 @@ struct Services {
         server = std::make_unique<testkit::ServerProcess>(
             DUELVANE_SERVER_BIN,
             std::vector<std::string>{"--port", "0", "--data", (dir.path() / "data").string(),
-                                     "--assets", DUELVANE_ASSETS_DIR, "--operator-api",
-                                     standin->baseUrl() + "/api/", "--threads", "2"},
+                                     "--assets", DUELVANE_ASSETS_DIR, "--allow-bare-employee-code",
+                                     "--operator-api", standin->baseUrl() + "/api/", "--threads",
+                                     "2"},
             dir.path(), std::vector<std::string>{std::string("DUELVANE_TOKEN_SECRET=") + secret});
     }
 };
@@ -316,8 +317,8 @@ TEST(ClientTls, SignInOverVerifiedHttpsAndRefusalWithoutTheCa) {
     testkit::ServerProcess server(
         DUELVANE_SERVER_BIN,
         {"--port", "0", "--data", (dir.path() / "data").string(), "--assets", DUELVANE_ASSETS_DIR,
-         "--tls-cert", cert, "--tls-key", key, "--operator-api", standin.baseUrl() + "/api/",
-         "--operator-ca", ca},
+         "--tls-cert", cert, "--tls-key", key, "--allow-bare-employee-code", "--operator-api",
+         standin.baseUrl() + "/api/", "--operator-ca", ca},
         dir.path(), {std::string("DUELVANE_TOKEN_SECRET=") + kSecretA});
     ASSERT_TRUE(server.baseUrl().starts_with("https://"));
 

@@ -1,6 +1,6 @@
 // The card face's buttons and colours, the gallery visibility check, the stack's last slot and
 // the turn marking.
-#include "game/scenes/MatchTable.h"
+#include "game/scenes/CardFace.h"
 #include "match_fixture.h"
 
 namespace game::testing {

@@ -10,6 +10,7 @@
 #include "engine/input.h"
 #include "engine/ui.h"
 #include "game/backend/APIManager.h"
+#include "game/backend/AuthSession.h"
 #include "game/backend/UserProfileManager.h"
 #include "game/screens/LeaderBoardManager.h"
 #include "game/screens/LeaderboardScreen.h"
@@ -186,8 +187,8 @@ TEST_F(LeaderboardTest, EachBoardSaysWhoseItIsAndTheBrandBoardNamesTheBrands) {
     auto* profile = canvas->find("Managers")->add<game::UserProfileManager>();
     game::LogData me;
     me.organization.title = "Harbourside Motors";
-    me.Dealership.brands = {"Voltara", "Corvane"};
     profile->userDetail = me;
+    game::AuthSession::ins().SetDealershipBrands({"Voltara", "Corvane"});
     const std::pair<int, const char*> cases[] = {{1, "Duels against the computer"},
                                                  {2, "Colleagues at Harbourside Motors"},
                                                  {3, "Dealers of Voltara and Corvane"},
@@ -197,8 +198,7 @@ TEST_F(LeaderboardTest, EachBoardSaysWhoseItIsAndTheBrandBoardNamesTheBrands) {
         EXPECT_EQ(board->scopeSubtitle->text(), says) << scope;
         ASSERT_TRUE(Settle());
     }
-    me.Dealership.brands.clear();
-    profile->userDetail = me;
+    game::AuthSession::ins().SetDealershipBrands({});
     board->LoadLeatherboard(3);
     EXPECT_EQ(board->scopeSubtitle->text(), "Dealers of the brands you sell");
     ASSERT_TRUE(Settle());

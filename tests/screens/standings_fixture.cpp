@@ -1,4 +1,7 @@
 // The standings fixture: real server processes, the headless engine and seeding.
+#include "server/store/store.h"
+
+#include <ctime>
 #include "standings_fixture.h"
 
 #include <chrono>
@@ -103,15 +106,17 @@ void StandingsTest::SetUp() {
     // Seeding signs a dozen employees in from one address, past the default sign-in limit.
     const std::string config = (dir->path() / "server.toml").string();
     if (FILE* f = std::fopen(config.c_str(), "w")) {
-        std::fputs("[server]\nlogin_limit = 1000\n", f);
+        // The results are written to the store (only a refereed match or a replayed solo match
+        // makes them through the endpoints); the leaderboards pick them up within a second.
+        std::fputs("[server]\nlogin_limit = 1000\nleaderboard_reload_seconds = 1\n", f);
         std::fclose(f);
     }
     server = std::make_unique<testkit::ServerProcess>(
         Program("DUELVANE_SERVER_BIN", DUELVANE_SERVER_BIN),
         std::vector<std::string>{"--config", config, "--port", "0", "--data",
                                  (dir->path() / "data").string(), "--assets", AssetsDir(),
-                                 "--operator-api", Standin().baseUrl() + "/api/", "--threads", "2",
-                                 "--test-clock"},
+                                 "--allow-bare-employee-code", "--operator-api",
+                                 Standin().baseUrl() + "/api/", "--threads", "2", "--test-clock"},
         dir->path(),
         std::vector<std::string>{"DUELVANE_TOKEN_SECRET=standings-test-secret-0123456789abcdef"});
     apiBase = server->baseUrl() + "/v1/api/";
@@ -190,26 +195,21 @@ std::string StandingsTest::Token(const std::string& employee, std::int64_t at) {
 
 void StandingsTest::Report(const std::string& employee, int scope, int played, int won, int score,
                            std::int64_t at) {
-    const std::string userId = std::to_string(100 + std::stoi(employee.substr(1)) % 1000);
-    testkit::RequestOptions options;
-    options.headers.push_back("Authorization: Bearer " + Token(employee, at));
-    if (at != 0)
-        options.headers.push_back("X-Test-Now: " + std::to_string(at));
-    const std::string game = std::to_string(scope);
+    const std::int64_t userId = 100 + std::stoi(employee.substr(1)) % 1000;
+    ASSERT_FALSE(Token(employee, at).empty());  // the user is in the store once signed in
+    const std::int64_t when = at != 0 ? at : static_cast<std::int64_t>(std::time(nullptr));
+    const std::time_t t = static_cast<std::time_t>(when);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char month[32];
+    std::snprintf(month, sizeof month, "%04d-%02d", utc.tm_year + 1900, utc.tm_mon + 1);
+    auto store = server::openStore("", dir->path() / "data", 1);
     for (int i = 0; i < played; ++i) {
-        const testkit::Reply r = testkit::postForm(
-            apiBase + "matchstart", {{"leader_board_type", game}, {"user_id", userId}}, options);
-        ASSERT_EQ(r.status, 200) << r.body;
-        if (i < won) {
-            const testkit::Reply w = testkit::postForm(apiBase + "matchwin",
-                                                       {{"leader_board_type", game},
-                                                        {"user_id", userId},
-                                                        {"score", std::to_string(score)},
-                                                        {"score", std::to_string(score)}},
-                                                       options);
-            ASSERT_EQ(w.status, 200) << w.body;
-        }
+        store->recordStart(userId, scope, when);
+        if (i < won)
+            store->recordWin(userId, scope, scope == 1 ? 0 : score, month, when);
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
 }
 
 bool StandingsTest::Pump(const std::function<bool()>& done, double timeoutSeconds) {

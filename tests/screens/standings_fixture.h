@@ -41,9 +41,9 @@ class StandingsTest : public ::testing::Test {
     // gives the token; the user's id is the employee's numeric id (E1001 is 101).
     // at: the request time of the sign-in (0 for now); a token is valid from its sign-in on.
     std::string Token(const std::string& employee, std::int64_t at = 0);
-    // Reports played matches and wins for an employee in a scope: `played` starts, of which
-    // `won` are wins worth `score` points each (a solo win sends "0"). at: the request time,
-    // 0 for now.
+    // Records played matches and wins for an employee in a scope, in the server's store (the
+    // endpoints take only results the server saw): `played` starts, of which `won` are wins worth
+    // `score` points each (a solo win earns none). at: the time, 0 for now.
     void Report(const std::string& employee, int scope, int played, int won, int score,
                 std::int64_t at = 0);
 

@@ -224,14 +224,13 @@ TEST_P(AccessTest, MalformedInputAnswersAClearErrorAndWritesNothing) {
          "matchstart",
          {{"user_id", "1x"}, {"leader_board_type", "1"}},
          422},
-        {"score missing", "matchwin", {{"user_id", me}, {"leader_board_type", "1"}}, 422},
-        {"score outside the accepted set",
+        {"solo win without its match id",
          "matchwin",
-         {{"user_id", me}, {"leader_board_type", "1"}, {"score", "50"}},
+         {{"user_id", me}, {"leader_board_type", "1"}, {"score", "0"}},
          422},
-        {"score not a number",
-         "matchwin",
-         {{"user_id", me}, {"leader_board_type", "1"}, {"score", "7.5"}},
+        {"solo start of an unknown match type",
+         "matchstart",
+         {{"user_id", me}, {"leader_board_type", "1"}, {"game_type", "2"}},
          422},
         {"leaderboard scope unknown", "leaderboard", {{"leader_board_type", "0"}}, 422},
         {"online scope solo",
@@ -264,11 +263,11 @@ TEST_P(AccessTest, MalformedInputAnswersAClearErrorAndWritesNothing) {
 TEST_P(AccessTest, AwkwardTextsTravelThroughParametersUnchanged) {
     const Login owen = user("E1011");  // Owen O'Connell
     ASSERT_EQ(
-        post("matchstart", {{"leader_board_type", "4"}, {"user_id", std::to_string(owen.userId)}},
+        post("matchstart", {{"leader_board_type", "1"}, {"user_id", std::to_string(owen.userId)}},
              owen.token)
             .status,
         200);
-    const Json board = postJson("leaderboard", {{"leader_board_type", "4"}});
+    const Json board = postJson("leaderboard", {{"leader_board_type", "1"}});
     ASSERT_EQ(board["data"].size(), 1u);
     EXPECT_EQ(board["data"][0]["player_name"], "Owen O'Connell");
     const Reply quoted = post("get-online-users",

@@ -1,5 +1,6 @@
 // The server-and-stand-in fixture of the endpoint tests.
 #include "api_fixture.h"
+#include "game/core/SeededMatch.h"
 
 #include "server/auth/token_service.h"
 
@@ -51,19 +52,29 @@ void ApiTest::TearDown() {
 }
 
 void ApiTest::startServer(std::vector<std::string> extra) {
+    extra_ = extra;
     server.reset();
     server = launchServer(std::move(extra));
     base = server->baseUrl() + "/v1/api/";
 }
 
 std::unique_ptr<ServerProcess> ApiTest::launchServer(std::vector<std::string> extra) {
-    std::vector<std::string> args{"--port",         "0",
-                                  "--data",         (dir.path() / "data").string(),
-                                  "--db",           database->db(),
-                                  "--assets",       DUELVANE_ASSETS_DIR,
-                                  "--operator-api", Standin::get().baseUrl() + "/api/",
-                                  "--threads",      "2",
+    std::vector<std::string> args{"--port",
+                                  "0",
+                                  "--data",
+                                  (dir.path() / "data").string(),
+                                  "--db",
+                                  database->db(),
+                                  "--assets",
+                                  DUELVANE_ASSETS_DIR,
+                                  "--allow-bare-employee-code",
+                                  "--operator-api",
+                                  Standin::get().baseUrl() + "/api/",
+                                  "--threads",
+                                  "2",
                                   "--test-clock"};
+    if (!bareCodes)
+        std::erase(args, std::string("--allow-bare-employee-code"));
     for (auto& e : extra)
         args.push_back(std::move(e));
     return std::make_unique<ServerProcess>(
@@ -105,6 +116,73 @@ Reply ApiTest::post(const std::string& path, const Fields& fields, const std::st
 Json ApiTest::postJson(const std::string& path, const Fields& fields, const std::string& token,
                        std::int64_t now) {
     return Json::parse(post(path, fields, token, now).body, nullptr, false);
+}
+
+void ApiTest::record(const std::function<void(server::Store&)>& write) {
+    {
+        auto store = server::openStore(database->db(), dir.path() / "data", 1);
+        write(*store);
+    }
+    startServer(extra_);
+}
+
+std::vector<int> ApiTest::winningPicks(std::int64_t seed, int gameType) {
+    auto store = server::openStore(database->db(), dir.path() / "data", 1);
+    std::vector<game::CardRecord> catalogue;
+    for (const server::Card& card : store->activeCards()) {
+        game::CardRecord r;
+        r.id = game::CardId(static_cast<std::int32_t>(card.id));
+        r.values = {static_cast<float>(card.startPrice),   static_cast<float>(card.maximumRange),
+                    static_cast<float>(card.chargingTime), static_cast<float>(card.batteryCapacity),
+                    static_cast<float>(card.power),        static_cast<float>(card.bootCapacity)};
+        catalogue.push_back(r);
+    }
+    int count = 0;
+    for (const auto& [key, value] : store->gameSettings()) {
+        if (key == (gameType == 1 ? "mini" : "classic"))
+            count = std::stoi(value);
+    }
+    // A search over the user's picks, the computer's coming from the seed: the first line of
+    // play that ends with the user holding every card.
+    std::vector<int> line;
+    int budget = 200000;
+    std::function<bool()> search = [&]() -> bool {
+        if (--budget < 0)
+            return false;
+        const game::SoloReplay r =
+            game::ReplaySoloMatch(catalogue, count, static_cast<std::uint64_t>(seed), line);
+        if (!r.valid)
+            return false;
+        if (r.endedByCards)
+            return r.userResult == game::RoundResult::WIN;
+        if (line.size() > 60)
+            return false;
+        for (int pick = 0; pick < 6; ++pick) {
+            line.push_back(pick);
+            if (search())
+                return true;
+            line.pop_back();
+        }
+        return false;
+    };
+    return search() ? line : std::vector<int>{};
+}
+
+Reply ApiTest::soloWin(const Login& who, std::int64_t startAt, std::string* matchId) {
+    const std::string me = std::to_string(who.userId);
+    const Json start =
+        postJson("matchstart", {{"leader_board_type", "1"}, {"user_id", me}, {"game_type", "1"}},
+                 who.token, startAt);
+    const std::string id = start.value("match_id", "");
+    if (matchId)
+        *matchId = id;
+    const std::vector<int> picks = winningPicks(start.value("seed", std::int64_t{0}), 1);
+    std::string text;
+    for (std::size_t i = 0; i < picks.size(); ++i)
+        text += (i ? "," : "") + std::to_string(picks[i]);
+    return post("matchwin",
+                {{"leader_board_type", "1"}, {"user_id", me}, {"match_id", id}, {"picks", text}},
+                who.token, startAt + 600);
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> ApiTest::counters(std::int64_t userId,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "http_client.h"
+#include "server/store/store.h"
 #include "server_process.h"
 #include "test_database.h"
 
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,12 +64,25 @@ class ApiTest : public ::testing::TestWithParam<const char*> {
     Json postJson(const std::string& path, const Fields& fields, const std::string& token = "",
                   std::int64_t now = midDecember);
 
+    // Writes results to the store as the server's own record would (the endpoints take only
+    // matches the server saw), then restarts the server on it so that its leaderboards have them.
+    void record(const std::function<void(server::Store&)>& write);
+    // A solo match played honestly through the endpoints: the start report, then a win report
+    // with picks that win the match's seed on the rules, at a time the match can have taken.
+    // Answers the win report's reply; the match's id in matchId.
+    Reply soloWin(const Login& who, std::int64_t startAt, std::string* matchId = nullptr);
+    // The picks of a solo match from the seed that win it (empty when none found).
+    std::vector<int> winningPicks(std::int64_t seed, int gameType);
+
     // played and won of a user in a scope's whole-group leaderboard; nothing when not listed.
     std::optional<std::pair<std::int64_t, std::int64_t>> counters(std::int64_t userId, int scope);
 
     TempDir dir;
     std::unique_ptr<TestDatabase> database;
     std::unique_ptr<ServerProcess> server;
+    std::vector<std::string> extra_;  // the flags of the latest startServer
+    // Whether the servers let a bare employee code sign in (most tests sign in so).
+    bool bareCodes = true;
     std::string base;  // "http://127.0.0.1:PORT/v1/api/"
 };
 

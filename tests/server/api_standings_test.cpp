@@ -21,48 +21,30 @@ std::vector<std::int64_t> idsOf(const Json& reply) {
     return out;
 }
 
-TEST_P(StandingsTest, StartsAndWinsAreCountedPerScopeAndWonNeverExceedsPlayed) {
+TEST_P(StandingsTest, ASoloMatchCountsOneStartAndOneWinThatItsReplayBearsOut) {
     const Login mara = user("E1001");
     const std::string me = std::to_string(mara.userId);
-    auto start = [&](const char* scope) {
-        EXPECT_EQ(
-            post("matchstart", {{"leader_board_type", scope}, {"user_id", me}}, mara.token).status,
-            200);
-    };
-    auto win = [&](const char* scope, const char* first, const char* last) {
-        const Reply r =
-            post("matchwin",
-                 {{"leader_board_type", scope}, {"user_id", me}, {"score", first}, {"score", last}},
-                 mara.token);
-        EXPECT_EQ(r.status, 200) << r.body;
-    };
-
-    start("1");
-    win("1", "75", "0");  // solo: the last score counts, so a win without points
+    std::string id;
+    const Reply won = soloWin(mara, midDecember, &id);
+    EXPECT_EQ(won.status, 200) << won.body;
     EXPECT_EQ(counters(mara.userId, 1), std::make_pair(std::int64_t{1}, std::int64_t{1}));
-
-    win("3", "25", "25");  // the invited device reports no start: the win counts as played too
-    EXPECT_EQ(counters(mara.userId, 3), std::make_pair(std::int64_t{1}, std::int64_t{1}));
-    start("3");
-    win("3", "75", "75");
-    start("3");  // lost
-    EXPECT_EQ(counters(mara.userId, 3), std::make_pair(std::int64_t{3}, std::int64_t{2}));
-    EXPECT_FALSE(counters(mara.userId, 2));
-
+    const Json again = postJson("matchwin",
+                                {{"leader_board_type", "1"},
+                                 {"user_id", me},
+                                 {"match_id", id},
+                                 {"picks", "0"},
+                                 {"score", "75"}},
+                                mara.token, midDecember + 700);
+    EXPECT_FALSE(again.value("success", true)) << "a match's win counts once";
+    // Online reports that name no match the server saw count nothing.
+    EXPECT_EQ(post("matchwin", {{"leader_board_type", "3"}, {"user_id", me}}, mara.token).status,
+              409);
+    EXPECT_EQ(post("matchstart", {{"leader_board_type", "3"}, {"user_id", me}}, mara.token).status,
+              409);
+    EXPECT_FALSE(counters(mara.userId, 3));
+    EXPECT_EQ(counters(mara.userId, 1), std::make_pair(std::int64_t{1}, std::int64_t{1}));
     const Json league = postJson("league", {{"user_id", me}}, mara.token);
-    EXPECT_EQ(league["data"]["my_detail"]["score"], 100)
-        << "75 + 25 from the brand wins, nothing from the solo win";
-
-    // The accepted scores are a setting: a server told to accept 0 and 50 takes 50 and refuses 75.
-    std::ofstream(dir.path() / "scores.toml") << "[server]\naccepted_scores = [0, 50]\n";
-    startServer({"--config", (dir.path() / "scores.toml").string()});
-    const Login again = user("E1001");
-    win("1", "50", "50");
-    EXPECT_EQ(post("matchwin", {{"leader_board_type", "1"}, {"user_id", me}, {"score", "75"}},
-                   again.token)
-                  .status,
-              422);
-    EXPECT_EQ(counters(mara.userId, 1), std::make_pair(std::int64_t{2}, std::int64_t{2}));
+    EXPECT_EQ(league["data"]["my_detail"]["score"], 0) << "a solo win earns no points";
 }
 
 TEST_P(StandingsTest, LeaderboardScopesFollowTheRequester) {
@@ -70,15 +52,13 @@ TEST_P(StandingsTest, LeaderboardScopesFollowTheRequester) {
     const Login tobias = user("E1002");  // Northgate Auto House: Haldor, Voltara
     const Login ines = user("E1003");    // Riverbend Cars: Isvik, Ometra
     const Login priya = user("E1005");   // Harbourside Motors
-    for (const Login* l : {&mara, &tobias, &ines, &priya}) {
-        for (const char* scope : {"2", "3"}) {
-            post("matchstart",
-                 {{"leader_board_type", scope}, {"user_id", std::to_string(l->userId)}}, l->token);
+    record([&](server::Store& store) {
+        for (const Login* l : {&mara, &tobias, &ines, &priya}) {
+            for (int scope : {2, 3})
+                store.recordStart(l->userId, scope, midDecember);
         }
-    }
-    post("matchwin",
-         {{"leader_board_type", "2"}, {"user_id", "105"}, {"score", "75"}, {"score", "75"}},
-         priya.token);
+        store.recordWin(priya.userId, 2, 75, "2026-12", midDecember);
+    });
 
     const Json dealership = postJson("leaderboard", {{"leader_board_type", "2"}}, mara.token);
     EXPECT_EQ(idsOf(dealership), (std::vector<std::int64_t>{101, 105}));
@@ -122,9 +102,11 @@ std::string gunzip(const std::string& packed) {
 TEST_P(StandingsTest, LeaderboardIsGzippedWhenAskedAndAnsweredNotModifiedByItsTag) {
     const Login mara = user("E1001");
     const std::string me = std::to_string(mara.userId);
-    ASSERT_EQ(post("matchstart", {{"leader_board_type", "4"}, {"user_id", me}}, mara.token).status,
-              200);
-    const Fields scope{{"leader_board_type", "4"}};
+    const Json start =
+        postJson("matchstart", {{"leader_board_type", "1"}, {"user_id", me}, {"game_type", "1"}},
+                 mara.token);
+    ASSERT_TRUE(start.value("success", false)) << start.dump();
+    const Fields scope{{"leader_board_type", "1"}};
     const Reply plain = post("leaderboard", scope);
     const Reply packed = post("leaderboard", scope, "", midDecember, {"Accept-Encoding: gzip"});
     ASSERT_EQ(packed.status, 200);
@@ -144,39 +126,37 @@ TEST_P(StandingsTest, LeaderboardIsGzippedWhenAskedAndAnsweredNotModifiedByItsTa
     EXPECT_TRUE(held.body.empty());
     EXPECT_EQ(header(held, "etag"), tag);
     EXPECT_EQ(header(held, "content-length"), "") << "a 304 names no length of its own";
-    EXPECT_EQ(testkit::get(base + "leaderboard?leader_board_type=4",
+    EXPECT_EQ(testkit::get(base + "leaderboard?leader_board_type=1",
                            {{"If-None-Match: \"other\", " + header(plain, "etag")}, ""})
                   .status,
               304)
         << "a GET is validated too, against any tag of the list";
 
     // A recorded result shows at once: the held tag no longer matches.
-    ASSERT_EQ(
-        post("matchwin", {{"leader_board_type", "4"}, {"user_id", me}, {"score", "75"}}, mara.token)
-            .status,
-        200);
+    ASSERT_EQ(soloWin(mara, midDecember).status, 200);
     const Reply changed = post("leaderboard", scope, "", midDecember,
                                {"Accept-Encoding: gzip", "If-None-Match: " + tag});
     EXPECT_EQ(changed.status, 200);
     EXPECT_NE(header(changed, "etag"), tag);
     EXPECT_EQ(Json::parse(gunzip(changed.body))["data"][0]["won"], 1);
+    EXPECT_EQ(Json::parse(gunzip(changed.body))["data"][0]["played"], 2);
 }
 
 TEST_P(StandingsTest, AResultRecordedByAnotherServerOnTheSameStoreShows) {
     std::ofstream(dir.path() / "reload.toml") << "[server]\nleaderboard_reload_seconds = 1\n";
     startServer({"--config", (dir.path() / "reload.toml").string()});
     const Login mara = user("E1001");
-    ASSERT_FALSE(counters(mara.userId, 4));
+    ASSERT_FALSE(counters(mara.userId, 1));
     auto other = launchServer();
     const Reply start = postForm(
-        other->baseUrl() + "/v1/api/matchstart", {{"leader_board_type", "4"}, {"user_id", "101"}},
+        other->baseUrl() + "/v1/api/matchstart", {{"leader_board_type", "1"}, {"user_id", "101"}},
         {{"Authorization: Bearer " + mara.token, "X-Test-Now: " + std::to_string(midDecember)},
          ""});
     ASSERT_EQ(start.status, 200) << start.body;
     std::optional<std::pair<std::int64_t, std::int64_t>> seen;
     for (int i = 0; i < 150 && !seen; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        seen = counters(mara.userId, 4);
+        seen = counters(mara.userId, 1);
     }
     EXPECT_EQ(seen, std::make_pair(std::int64_t{1}, std::int64_t{0}));
 }
@@ -187,19 +167,17 @@ TEST_P(StandingsTest, LeagueFollowsTheCalendarMonth) {
     const Login mara = login("E1001", lastSecond - 60);
     const Login tobias = login("E1002", lastSecond - 60);
     const std::int64_t firstSecond = utc(2027, 1, 1, 0, 0, 0);
-    auto win = [&](const Login& l, std::int64_t at) {
-        const std::string id = std::to_string(l.userId);
-        EXPECT_EQ(
-            post("matchwin",
-                 {{"leader_board_type", "4"}, {"user_id", id}, {"score", "75"}, {"score", "75"}},
-                 l.token, at)
-                .status,
-            200);
-    };
-    for (int i = 0; i < 4; ++i)
-        win(mara, lastSecond);  // 300 points: Silver from 300
-    win(tobias, lastSecond);
-    win(mara, firstSecond);
+    // Group-wide wins of 75 points each, as refereed matches record them.
+    record([&](server::Store& store) {
+        auto win = [&](const Login& l, std::int64_t at, const char* month) {
+            store.recordStart(l.userId, 4, at);
+            store.recordWin(l.userId, 4, 75, month, at);
+        };
+        for (int i = 0; i < 4; ++i)
+            win(mara, lastSecond, "2026-12");  // 300 points: Silver from 300
+        win(tobias, lastSecond, "2026-12");
+        win(mara, firstSecond, "2027-01");
+    });
 
     auto league = [&](const Login& l, std::int64_t at) {
         // A token signed in December stays valid over New Year, 12 hours from its issue.
@@ -235,22 +213,20 @@ TEST_P(StandingsTest, LeagueFollowsTheCalendarMonth) {
 }
 
 TEST_P(StandingsTest, ArchiveHasTheThreePreviousMonthsWithPopulatedTiersFirst) {
-    auto wins = [&](const char* employee, int count, std::int64_t at) {
-        const Login l = login(employee, at);  // a token of that day
-        for (int i = 0; i < count; ++i) {
-            const Reply r = post("matchwin",
-                                 {{"leader_board_type", "4"},
-                                  {"user_id", std::to_string(l.userId)},
-                                  {"score", "75"}},
-                                 l.token, at);
-            EXPECT_EQ(r.status, 200) << r.body;
-        }
-    };
-    wins("E1001", 4, utc(2026, 12, 20));  // December: Mara Silver (300), Tobias Bronze (75)
-    wins("E1002", 1, utc(2026, 12, 21));
-    wins("E1001", 1, utc(2027, 1, 5));    // January: Mara Bronze
-    wins("E1002", 10, utc(2027, 2, 14));  // February: Tobias Gold (750)
-    wins("E1001", 1, utc(2027, 3, 2));    // March is the current month: not in the archive
+    const Login mara = login("E1001", utc(2026, 12, 20));
+    const Login tobias = login("E1002", utc(2026, 12, 21));
+    // Group-wide wins of 75 points each, as refereed matches record them.
+    record([&](server::Store& store) {
+        auto wins = [&](const Login& l, int count, const char* month, std::int64_t at) {
+            for (int i = 0; i < count; ++i)
+                store.recordWin(l.userId, 4, 75, month, at);
+        };
+        wins(mara, 4, "2026-12", utc(2026, 12, 20));  // December: Mara Silver, Tobias Bronze
+        wins(tobias, 1, "2026-12", utc(2026, 12, 21));
+        wins(mara, 1, "2027-01", utc(2027, 1, 5));      // January: Mara Bronze
+        wins(tobias, 10, "2027-02", utc(2027, 2, 14));  // February: Tobias Gold (750)
+        wins(mara, 1, "2027-03", utc(2027, 3, 2));      // March is the current month: not archived
+    });
 
     const Reply reply = post("top-players-by-league", {}, "", utc(2027, 3, 10));
     ASSERT_EQ(reply.status, 200);
@@ -331,20 +307,10 @@ TEST_P(StandingsTest, OnlineUsersAreThoseSeenInTheLastFifteenSecondsInTheScope) 
 
 TEST_P(StandingsTest, AnAcknowledgedReportSurvivesACrash) {
     const Login mara = user("E1001");
-    ASSERT_EQ(
-        post("matchstart", {{"leader_board_type", "2"}, {"user_id", "101"}}, mara.token).status,
-        200);
-    ASSERT_EQ(
-        post("matchwin",
-             {{"leader_board_type", "2"}, {"user_id", "101"}, {"score", "25"}, {"score", "25"}},
-             mara.token)
-            .status,
-        200);
+    ASSERT_EQ(soloWin(mara, midDecember).status, 200);
     server->kill();  // SIGKILL right after the reply: no clean shutdown, no flush
     startServer();
-    EXPECT_EQ(counters(mara.userId, 2), std::make_pair(std::int64_t{1}, std::int64_t{1}));
-    EXPECT_EQ(postJson("league", {{"user_id", "101"}}, mara.token)["data"]["my_detail"]["score"],
-              25);
+    EXPECT_EQ(counters(mara.userId, 1), std::make_pair(std::int64_t{1}, std::int64_t{1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StandingsTest, ::testing::ValuesIn(backends),

@@ -44,7 +44,7 @@ TEST(ServerProcess, TheTestClockHeaderIsIgnoredWithoutTheFlag) {
     testkit::ServerProcess server(
         DUELVANE_SERVER_BIN,
         {"--port", "0", "--data", (dir.path() / "data").string(), "--assets", DUELVANE_ASSETS_DIR,
-         "--operator-api", standin.baseUrl() + "/api/"},
+         "--allow-bare-employee-code", "--operator-api", standin.baseUrl() + "/api/"},
         dir.path(), {"DUELVANE_TOKEN_SECRET=" + secret});
     testkit::RequestOptions claim1970;
     claim1970.headers = {"X-Test-Now: 1000"};

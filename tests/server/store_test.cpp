@@ -103,6 +103,56 @@ TEST_P(StoreTest, PresenceAndSeedOnlyOnce) {
     EXPECT_EQ(store->gameSettings().size(), 1u);
 }
 
+TEST_P(StoreTest, AMatchIsBegunOnceEndedOnceAndEachReportAnsweredOnce) {
+    user(1, "D1", {});
+    user(2, "D1", {});
+    server::MatchRecord m;
+    m.id = "m1";
+    m.kind = "online";
+    m.userA = 1;
+    m.userB = 2;
+    m.createdAt = 100;
+    store->createMatch(m);
+    EXPECT_FALSE(store->endMatch("m1", 1, 75, "2026-12", 101)) << "not dealt yet: no result";
+    auto begun = store->beginMatch("m1", 3, 0, 102);
+    ASSERT_TRUE(begun);
+    EXPECT_EQ(begun->size(), 2u);
+    EXPECT_FALSE(store->beginMatch("m1", 3, 0, 103)) << "a second deal counts nothing";
+    auto ended = store->endMatch("m1", 2, 75, "2026-12", 104);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(ended->size(), 1u);
+    EXPECT_EQ((*ended)[0].userId, 2);
+    EXPECT_FALSE(store->endMatch("m1", 1, 75, "2026-12", 105)) << "one result per match";
+
+    struct Ack {
+        std::int64_t user;
+        server::MatchReport report;
+        bool answered;
+    };
+    const Ack acks[] = {
+        {1, server::MatchReport::Start, true}, {1, server::MatchReport::Start, false},
+        {2, server::MatchReport::Start, true}, {3, server::MatchReport::Start, false},
+        {1, server::MatchReport::Win, false},  // the loser has no win to report
+        {2, server::MatchReport::Win, true},   {2, server::MatchReport::Win, false},
+    };
+    for (const Ack& a : acks) {
+        EXPECT_EQ(store->acknowledge("m1", a.user, a.report), a.answered)
+            << "user " << a.user << (a.report == server::MatchReport::Win ? " win" : " start");
+    }
+    const auto found = store->findMatch("m1");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->scope, 3);
+    EXPECT_EQ(found->winner, 2);
+    EXPECT_EQ(store->recentMatches(2, "online", 100).size(), 1u);
+    EXPECT_TRUE(store->recentMatches(2, "online", 101).empty());
+    auto rows = store->leaderboard(3, server::LeaderFilter::Everyone, 0);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].userId, 2);
+    EXPECT_EQ(rows[0].won, 1);
+    EXPECT_EQ(rows[1].played, 1);
+    EXPECT_EQ(store->monthPoints("2026-12")[0].points, 75);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(testkit::backends),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -29,8 +29,8 @@ TEST(Tls, SignInAndCardListTravelOverVerifiedHttps) {
     testkit::ServerProcess server(
         DUELVANE_SERVER_BIN,
         {"--port", "0", "--data", (dir.path() / "data").string(), "--assets", DUELVANE_ASSETS_DIR,
-         "--tls-cert", cert, "--tls-key", key, "--operator-api", standin.baseUrl() + "/api/",
-         "--operator-ca", ca},
+         "--tls-cert", cert, "--tls-key", key, "--allow-bare-employee-code", "--operator-api",
+         standin.baseUrl() + "/api/", "--operator-ca", ca},
         dir.path());
     ASSERT_TRUE(server.baseUrl().starts_with("https://")) << server.baseUrl();
 
@@ -55,7 +55,7 @@ TEST(Tls, SignInAndCardListTravelOverVerifiedHttps) {
     testkit::ServerProcess blind(
         DUELVANE_SERVER_BIN,
         {"--port", "0", "--data", (dir.path() / "data2").string(), "--assets", DUELVANE_ASSETS_DIR,
-         "--operator-api", standin.baseUrl() + "/api/"},
+         "--allow-bare-employee-code", "--operator-api", standin.baseUrl() + "/api/"},
         dir.path());
     EXPECT_EQ(
         testkit::postForm(blind.baseUrl() + "/v1/api/userlogin", {{"employee_id", "E1004"}}).status,

@@ -10,6 +10,7 @@ import json
 import os
 import random
 import sys
+import threading
 import time
 import unittest
 import urllib.parse
@@ -26,7 +27,8 @@ BROWSER = None
 
 def setUpModule():
     global SERVICES, BROWSER
-    SERVICES = services.Services(ARGS.build, SOURCE, ARGS.web, match={"mini": 3})
+    SERVICES = services.Services(ARGS.build, SOURCE, ARGS.web,
+                                 match={"mini": 3, "game_timer": "1.30"})
     BROWSER = cdp.Browser()
 
 
@@ -41,13 +43,15 @@ def tearDownModule():
 class Game:
     """One page of the game with the helpers a test taps and reads through."""
 
-    def __init__(self, address):
+    def __init__(self, address, origin=None):
+        """origin: where the page is opened from (default the server itself)."""
+        origin = origin or SERVICES.server.url
         self.page = BROWSER.new_page()
         self.page.phone()
         # Each page starts with no stored settings: the origin's local storage is cleared.
-        self.page.call("Storage.clearDataForOrigin", origin=SERVICES.server.url,
+        self.page.call("Storage.clearDataForOrigin", origin=origin,
                        storageTypes="local_storage")
-        self.page.open(SERVICES.page(address))
+        self.page.open(origin + "/play/" + address)
         # The splash lies over everything until it has played.
         self.until("SplashCanvas", active=False, timeout=30)
 
@@ -76,20 +80,20 @@ class Game:
                 return o
         return None
 
-    def tap(self, path):
-        """A finger on the middle of the object's rect once it has come to rest (panels slide
-        and pop in), as a player would press it."""
-        o, deadline = self.find(path), time.time() + 5
-        while o and o.get("active") and time.time() < deadline:
+    def tap(self, path, timeout=10):
+        """A finger on the middle of the object's rect once it shows and has come to rest
+        (panels slide and pop in), as a player would press it."""
+        last, deadline = None, time.time() + timeout
+        while time.time() < deadline:
+            o = self.find(path)
+            if o and o.get("active"):
+                if last and last.get("rect") == o["rect"]:
+                    x, y, w, h = o["rect"]
+                    self.page.tap(x + w / 2, y + h / 2)
+                    return
+                last = o
             time.sleep(0.15)
-            again = self.find(path)
-            if again and again.get("rect") == o["rect"]:
-                break
-            o = again
-        if not o or not o.get("active"):
-            raise AssertionError("nothing to tap at %s" % path)
-        x, y, w, h = o["rect"]
-        self.page.tap(x + w / 2, y + h / 2)
+        raise AssertionError("nothing to tap at %s" % path)
 
     def signed_in_menu(self):
         """Waits out the loading and the splash; the disclaimer, when shown, is accepted."""
@@ -113,9 +117,45 @@ class Game:
     def shot(self, name):
         self.page.screenshot(os.path.join(ARGS.screenshots, "web-%s.png" % name))
 
+    def play_by_touch(self, seconds, shot=None, during=None):
+        """Taps a row of the user's top card whenever it takes a pick, until the result shows;
+        during(state) runs between the taps. Gives the number of taps."""
+        rng = random.Random(7)
+        taps = 0
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            state = self.must({"cmd": "state"})
+            if state["result"]["shown"]:
+                return taps
+            if during:
+                during(state)
+            if state["myPlayer"]["canPick"]:
+                rows = top_card_rows(self)
+                assert len(rows) == 6, rows
+                if shot and not taps:
+                    self.shot(shot)
+                self.tap(rng.choice(rows))
+                taps += 1
+                # The tap is the pick: the card takes no other.
+                self.must({"cmd": "until_state", "field": "/myPlayer/canPick", "equals": False,
+                           "timeout": 10})
+            time.sleep(0.25)
+        raise AssertionError("no result in %ss: %s" % (seconds, self.must({"cmd": "state"})))
+
     def pictures_pending(self):
         return self.page.evaluate("Module.ccall('dv_stat', 'number', ['number'], [2])",
                                   await_promise=False)
+
+
+def top_card_rows(g):
+    """The rows of the user's top card (drawn last, so the one a finger lands on)."""
+    cards = {}
+    for o in g.objects():
+        parts = o["path"].split("/")
+        if (len(parts) == 8 and parts[:4] == ["Canvas", "GamePlay", "MyPlayer", "MyCards"]
+                and parts[6] == "Stats" and o.get("active") and o.get("interactable")):
+            cards.setdefault(parts[4], []).append(o["path"])
+    return list(cards.values())[-1] if cards else []
 
 
 def hand_off(employee):
@@ -179,28 +219,7 @@ class SoloMatch(unittest.TestCase):
             g.tap("Canvas/GameType/Panel/MiniButton")
             g.must({"cmd": "until_state", "field": "/gameState", "equals": "PLAY",
                     "timeout": 30})
-            rng = random.Random(7)
-            taps = 0
-            shot = False
-            deadline = time.time() + 240
-            while time.time() < deadline:
-                state = g.must({"cmd": "state"})
-                if state["result"]["shown"]:
-                    break
-                if state["myPlayer"]["canPick"]:
-                    rows = self.top_card_rows(g)
-                    self.assertEqual(len(rows), 6, rows)
-                    before = state["round"]
-                    if not shot:
-                        g.shot("match")
-                        shot = True
-                    g.tap(rng.choice(rows))
-                    taps += 1
-                    # The tap is the pick: the round moves on without the driver's pick.
-                    g.must({"cmd": "until_state", "field": "/myPlayer/canPick", "equals": False,
-                            "timeout": 10})
-                    self.assertGreaterEqual(g.must({"cmd": "state"})["round"], before)
-                time.sleep(0.25)
+            taps = g.play_by_touch(240, shot="match")
             state = g.must({"cmd": "state"})
             self.assertTrue(state["result"]["shown"], state)
             self.assertGreater(taps, 0)
@@ -209,17 +228,125 @@ class SoloMatch(unittest.TestCase):
         finally:
             g.close()
 
+
+class OnlineMatch(unittest.TestCase):
+    def test_the_bot_invited_from_the_dealership_list_and_a_cut_link_healed(self):
+        bot = services.Bot(SERVICES, "E1005")
+        proxy = services.CutProxy(SERVICES.server.url)
+        g = Game("?id=E1001", origin=proxy.url)
+        try:
+            g.signed_in_menu()
+            g.tap("Canvas/MainContainer/HomeTab/DealershipButton")
+            g.tap("Canvas/GameType/Panel/MiniButton")
+            row = "Canvas/InvitePlayer/InvitePlayerScreen/PlayerList/Content/PlayerInviteItem"
+            g.until(row + "/PlayerName", text_contains="Priya Natarajan", timeout=30)
+            g.tap(row + "/Actions/InviteButton")
+            g.must({"cmd": "until_state", "field": "/gameState", "equals": "PLAY",
+                    "timeout": 40})
+            room = g.must({"cmd": "online"})["room"]
+            seen = {"cut": False, "mending": False}
+
+            def cut_once(state):
+                # Once the match is under way, every connection through the proxy is cut from
+                # the server's side; the room link mends itself within the window.
+                if not seen["cut"] and state.get("round", 0) >= 1:
+                    proxy.cut()
+                    seen["cut"] = True
+                elif seen["cut"] and g.must({"cmd": "online"}).get("reconnecting"):
+                    seen["mending"] = True
+
+            g.play_by_touch(240, shot="online", during=cut_once)
+            self.assertTrue(seen["cut"])
+            # The room link was lost and opened again through the proxy, and the match went on.
+            self.assertGreaterEqual(proxy.room_links, 2)
+            online = g.must({"cmd": "online"})
+            self.assertEqual(online["room"], room, "the same match went on")
+            self.assertNotEqual(online["message"]["text"], "Server disconnected!", online)
+            state = g.must({"cmd": "state"})
+            self.assertIn(state["result"]["end"], ("cards", "time"), state)
+        finally:
+            g.close()
+            proxy.close()
+            bot.stop()
+
+    def test_an_invitation_from_a_desktop_client_accepted_by_touch(self):
+        desktop = services.Desktop(SERVICES, "E1005")
+        g = Game("?id=E1001")
+        try:
+            g.signed_in_menu()
+            desktop.drive({"cmd": "until", "path": "Canvas/Loading", "active": True,
+                           "timeout": 60})
+            desktop.drive({"cmd": "until", "path": "Canvas/Loading", "active": False,
+                           "timeout": 90})
+            user = str(json.loads(g.must({"cmd": "store"})["store"]["UserData"])["id"])
+            desktop.drive({"cmd": "SetGame", "value": "DEALERSHIP"})
+            desktop.drive({"cmd": "SetGameType", "value": "MINI"})
+            desktop.drive({"cmd": "until_online", "field": "/in_lobby", "equals": True,
+                           "timeout": 20})
+            invited = {"ok": False}
+            for _ in range(40):
+                invited = desktop.drive({"cmd": "invite", "user_id": user})
+                if invited.get("ok"):
+                    break
+                desktop.drive({"cmd": "until_online", "field": "/never", "equals": True,
+                               "timeout": 0.5})
+            self.assertTrue(invited.get("ok"), invited)
+
+            # From here the desktop runs its frames (its links live on them) and plays its side
+            # through its driver, while the page is tapped.
+            done = threading.Event()
+
+            def desktop_plays():
+                rng = random.Random(3)
+                while not done.is_set():
+                    state = desktop.drive({"cmd": "state"})
+                    if state.get("result", {}).get("shown"):
+                        return
+                    if state.get("myPlayer", {}).get("canPick"):
+                        desktop.drive({"cmd": "pick", "index": rng.randrange(6)})
+                    desktop.drive({"cmd": "until_online", "field": "/never", "equals": True,
+                                   "timeout": 0.3})
+
+            player = threading.Thread(target=desktop_plays)
+            player.start()
+            try:
+                g.must({"cmd": "until_online", "field": "/chat/badge", "equals": 1,
+                        "timeout": 30})
+                g.tap("Canvas/MainContainer/HomeTab/NotificationButton")
+                g.tap(self.accept_button(g))
+                g.until("MessageBox/MsgBox", timeout=10)
+                g.tap(self.yes_button(g))
+                g.must({"cmd": "until_state", "field": "/gameState", "equals": "PLAY",
+                        "timeout": 40})
+                g.play_by_touch(240)
+            finally:
+                done.set()
+                player.join(30)
+            mine = g.must({"cmd": "state"})["result"]
+            theirs = desktop.drive({"cmd": "until_state", "field": "/result/shown",
+                                    "equals": True, "timeout": 20})
+            self.assertTrue(theirs.get("ok"), theirs)
+            self.assertTrue(mine["shown"])
+        finally:
+            g.close()
+            desktop.stop()
+
     @staticmethod
-    def top_card_rows(g):
-        """The rows of the user's top card (drawn last, so the one a finger lands on)."""
-        cards = {}
-        for o in g.objects():
-            parts = o["path"].split("/")
-            if (len(parts) == 8 and parts[:4] == ["Canvas", "GamePlay", "MyPlayer", "MyCards"]
-                    and parts[6] == "Stats" and o.get("active")
-                    and o.get("interactable")):
-                cards.setdefault(parts[4], []).append(o["path"])
-        return list(cards.values())[-1] if cards else []
+    def accept_button(g):
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            for o in g.objects():
+                if o.get("active") and o.get("interactable") and "Accept" in o["path"]:
+                    return o["path"]
+            time.sleep(0.2)
+        raise AssertionError("no accept button in the invitation list")
+
+    @staticmethod
+    def yes_button(g):
+        # "Accept Invitation?" with YES on the box's OK button.
+        label = g.find("MessageBox/MsgBox/Box/OkButton/Label") or {}
+        assert label.get("text") == "YES", label
+        return "MessageBox/MsgBox/Box/OkButton"
 
 
 class Settings(unittest.TestCase):

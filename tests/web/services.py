@@ -127,6 +127,7 @@ class Desktop:
             self.proc.wait(20)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+        self.proc.stdout.close()
         self.err.close()
 
 
@@ -154,3 +155,77 @@ class Bot:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
         self.log.close()
+
+
+class CutProxy:
+    """A TCP relay in front of the server: the page is opened through it, so its requests and
+    WebSocket links pass here, and cut() closes the server's side of every connection open at
+    that moment, as a proxy that drops its upstream links would."""
+
+    def __init__(self, target_url):
+        import socket
+        host, port = target_url.replace("http://", "").split(":")
+        self.target = (host, int(port))
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(64)
+        self.url = "http://127.0.0.1:%d" % self.listener.getsockname()[1]
+        self.lock = threading.Lock()
+        self.upstreams = []
+        self.cuts = 0
+        self.room_links = 0  # WebSocket upgrades to /rooms that came through
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        import socket
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            try:
+                upstream = socket.create_connection(self.target)
+            except OSError:
+                client.close()
+                continue
+            with self.lock:
+                self.upstreams.append(upstream)
+            for a, b, first in ((client, upstream, True), (upstream, client, False)):
+                threading.Thread(target=self._pipe, args=(a, b, first), daemon=True).start()
+
+    def _pipe(self, src, dst, from_client):
+        import socket
+        try:
+            while True:
+                data = src.recv(65536)
+                if not data:
+                    break
+                if from_client and data.startswith(b"GET /rooms"):
+                    with self.lock:
+                        self.room_links += 1
+                from_client = False
+                dst.sendall(data)
+        except OSError:
+            pass
+        for s in (src, dst):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            s.close()
+
+    def cut(self):
+        import socket
+        with self.lock:
+            gone, self.upstreams = self.upstreams, []
+            self.cuts += 1
+        for s in gone:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def close(self):
+        self.listener.close()
+        self.cut()

@@ -180,6 +180,12 @@ TEST_F(Scenes, TheMatchTableAndTimesUp) {
     engine::Object* top = &opponent->GetTopCard()->object();
     EXPECT_TRUE(top->find("Content/Stats/Power/Dots")->active_self());
     EXPECT_EQ(top->find("Content/Stats/Power/Value")->get<engine::Text>()->color.a, 0);
+    // The look follows the stack the side built, not the container's name.
+    const std::string stackName = opponent->cardParent->name();
+    opponent->cardParent->set_name("Renamed");
+    advance(0.05);
+    EXPECT_EQ(top->find("Content/Stats/Power/Value")->get<engine::Text>()->color.a, 0);
+    opponent->cardParent->set_name(stackName);
     // A round that runs out of time says so, and why the cards move, clear of the game time.
     game::TimerManager::OnTimeFinished.invoke();
     advance(0.3);

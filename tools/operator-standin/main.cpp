@@ -2,6 +2,7 @@
 // and tests.
 #include "directory.h"
 #include "pages.h"
+#include "server/auth/handoff.h"
 #include "server/http/form.h"
 #include "server/http/http_server.h"
 
@@ -9,8 +10,10 @@
 #include <CLI/CLI.hpp>
 
 #include <pthread.h>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -25,6 +28,10 @@ struct Settings {
     std::filesystem::path logos = "assets/logos";
     std::string publicUrl;
     std::string tlsCert, tlsKey;
+    // The key the hand-offs are signed with (shared with duelvane-server) and how long one is
+    // good for.
+    std::string handoffKey;
+    int handoffSeconds = 300;
 };
 
 std::filesystem::path relativeTo(const std::filesystem::path& base, const std::string& value) {
@@ -47,6 +54,8 @@ void applyFile(Settings& s, const std::filesystem::path& file) {
         s.tlsCert = relativeTo(base, *v);
     if (auto v = section["tls_key"].value<std::string>(); v && !v->empty())
         s.tlsKey = relativeTo(base, *v);
+    s.handoffKey = section["handoff_key"].value_or(s.handoffKey);
+    s.handoffSeconds = section["handoff_seconds"].value_or(s.handoffSeconds);
 }
 
 std::map<std::string, std::string> loadLogos(const std::filesystem::path& dir) {
@@ -72,7 +81,7 @@ int main(int argc, char** argv) {
     CLI::App app{
         "operator-standin: the operator's employee look-up, brand list and web pages, from a JSON "
         "directory"};
-    std::string configFile, host, directory, logos, publicUrl, tlsCert, tlsKey;
+    std::string configFile, host, directory, logos, publicUrl, tlsCert, tlsKey, handOffFor;
     int port = 0;
     app.add_option("--config", configFile, "settings file (default: ./duelvane.toml when present)");
     app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
@@ -85,6 +94,9 @@ int main(int argc, char** argv) {
                    "base address of logo links (default: this listener)");
     app.add_option("--tls-cert", tlsCert, "certificate chain (PEM): serve HTTPS");
     app.add_option("--tls-key", tlsKey, "private key (PEM) of the certificate");
+    app.add_option("--hand-off", handOffFor,
+                   "print the host app's signed hand-off (gameInitData) for this employee code and "
+                   "exit");
     app.footer("Settings come from the [operator] section of duelvane.toml; flags override them.");
     CLI11_PARSE(app, argc, argv);
 
@@ -114,6 +126,26 @@ int main(int argc, char** argv) {
         s.tlsCert = tlsCert;
     if (app.count("--tls-key"))
         s.tlsKey = tlsKey;
+    if (const char* key = std::getenv("DUELVANE_HANDOFF_KEY"); key && *key)
+        s.handoffKey = key;
+    if (app.count("--hand-off")) {
+        // What the host app hands the game: the employee code and the operator's signature on
+        // it, good for handoff_seconds.
+        static const std::regex plain("[0-9A-Za-z_-]{1,64}");
+        if (s.handoffKey.empty() || !std::regex_match(handOffFor, plain)) {
+            std::fprintf(stderr,
+                         "operator-standin: --hand-off needs a plain employee code and a "
+                         "handoff_key setting\n");
+            return 2;
+        }
+        const std::int64_t expires = std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count() +
+                                     s.handoffSeconds;
+        std::printf("{\"EmployeeId\":\"%s\",\"HandOff\":\"%s\"}\n", handOffFor.c_str(),
+                    server::signHandOff(s.handoffKey, handOffFor, expires).c_str());
+        return 0;
+    }
     if (s.port < 0 || s.port > 65535) {
         std::fprintf(stderr, "operator-standin: port must be 0 to 65535\n");
         return 2;
