@@ -179,7 +179,9 @@ TEST_F(Cluster, EveryNodeAnswersAlikeForResultsPresenceAndTheSignInLimit) {
     ASSERT_NO_FATAL_FAILURE(StartCluster({}, {"--leaderboard-reload-seconds", "0"}));
     const std::string token = SignIn(front, "E1001");
     ASSERT_FALSE(token.empty());
-    // Every node has built (and tagged) its board before the result lands elsewhere.
+    // Every node has built (and tagged) its board before the result lands elsewhere. A solo
+    // match's start report is the result a device records by itself (an online match's are the
+    // room service's): one more played in the solo scope.
     std::map<int, std::string> tags;
     for (int i = 1; i <= kNodes; ++i) {
         Reply r = postForm(Node(i) + "/v1/api/leaderboard", {{"leader_board_type", "1"}});
@@ -192,11 +194,9 @@ TEST_F(Cluster, EveryNodeAnswersAlikeForResultsPresenceAndTheSignInLimit) {
         // a win counts only through a replay of the match), read through every node and the
         // front.
         const std::string at = Node(round);
-        ASSERT_EQ(postForm(at + "/v1/api/matchstart",
-                           {{"leader_board_type", "1"}, {"user_id", "101"}, {"game_type", "1"}},
-                           Bearer(token))
-                      .status,
-                  200);
+        Reply start = postForm(at + "/v1/api/matchstart",
+                               {{"leader_board_type", "1"}, {"user_id", "101"}}, Bearer(token));
+        ASSERT_EQ(start.status, 200) << start.body;
         for (int i = 1; i <= kNodes; ++i) {
             EXPECT_TRUE(Eventually([&] {
                 return Row(Node(i), "1", 101) == std::pair{round, 0};
