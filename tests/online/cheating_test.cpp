@@ -167,7 +167,8 @@ TEST_F(Cheating, AModifiedGuestDeviceWinsNothingAndTheHonestPlayersWinIsRecorded
         {"its own time-out at once", [&] { b.client.rpc("RpcDrawProcess", {}); }},
         {"the match's end while ahead",
          [&] {
-             b.client.setProps({{"MatchEnd", 5000.0}});
+             b.client.setProps(
+                 {{"MatchEndUser", std::int32_t{5}}, {"MatchEndOpponent", std::int32_t{0}}});
          }},
         {"the other's round timed out",
          [&] {
