@@ -226,6 +226,7 @@ Referee::Verdict Referee::onRpc(std::int32_t from, const std::string& m, const n
             !std::holds_alternative<bool>(a[0]))
             return v;
         core_.SetActive(std::get<bool>(a[0]) ? Side::Opponent : Side::User);
+        turnHolder_ = core_.Active();
         const MatchRules rules = ledger_->rules();
         roundEnd_ = now() + rules.roundSeconds;
         gameEnd_ = now() + rules.gameSeconds;
@@ -276,6 +277,7 @@ Referee::Verdict Referee::onRpc(std::int32_t from, const std::string& m, const n
                   std::holds_alternative<bool>(a[0]) && std::get<bool>(a[0]);
         if (v.relay) {
             awaitingSetTurn_ = false;
+            turnHolder_ = core_.Active();
             roundDue_ = false;
             roundEnd_ = now() + ledger_->rules().roundSeconds;
         }
@@ -293,7 +295,9 @@ void Referee::endByTime(Verdict& v) {
         core_.Apply(*called_);
         called_.reset();
     }
-    const Side active = core_.Active();
+    // The counts as the device that holds the turn writes them (a turn the cards passed is not
+    // handed over yet while the two devices exchange it).
+    const Side active = turnHolder_;
     v.publish.emplace_back(kMatchEndUser, std::int32_t{core_.Count(active)});
     v.publish.emplace_back(kMatchEndOpponent, std::int32_t{core_.Count(Other(active))});
     finish(leader());
@@ -308,8 +312,13 @@ net::Props Referee::onProps(std::int32_t from, const net::Props& changes, Verdic
             continue;
         if (key == kRoundEnd) {
             if (phase_ == Phase::Play && !std::holds_alternative<std::monostate>(value)) {
-                if (roundDue_ && isActive(from) && !called_) {
-                    roundEnd_ = std::min(roundEnd_, now() + ledger_->rules().roundSeconds);
+                const double full = ledger_->rules().roundSeconds;
+                if (awaitingSwitch_ || awaitingSetTurn_) {
+                    // The next round starts as the turn changes hands; its end is set again
+                    // when the hand-over comes through.
+                    roundEnd_ = now() + full;
+                } else if (roundDue_ && isActive(from) && !called_) {
+                    roundEnd_ = std::min(roundEnd_, now() + full);
                     roundDue_ = false;
                 }
                 kept.emplace_back(key, roundEnd_);
@@ -324,7 +333,8 @@ net::Props Referee::onProps(std::int32_t from, const net::Props& changes, Verdic
         if (key == kMatchEndUser || key == kMatchEndOpponent) {
             // The device whose turn it is says the game time is up: the server ends the match
             // with its own counts, once its own clock agrees.
-            if (phase_ == Phase::Play && isActive(from) && now() >= gameEnd_ - kClockSlack)
+            if (phase_ == Phase::Play && isPlayer(from) && sideOf(from) == turnHolder_ &&
+                now() >= gameEnd_ - kClockSlack)
                 endByTime(v);
             continue;
         }

@@ -96,6 +96,9 @@ class Referee {
     bool popup_ = false;
     bool awaitingSwitch_ = false, awaitingSetTurn_ = false;
     bool roundDue_ = false;  // a winner's next turn has not started yet
+    // The side whose device holds the turn: after a loss or draw the cards pass the turn at once,
+    // the devices only once they have exchanged it.
+    game::Side turnHolder_ = game::Side::User;
     double roundEnd_ = 0, gameEnd_ = 0;
 };
 

@@ -382,8 +382,8 @@ TEST_F(Cheating, RoomsAndInvitationsBelongToTheirOwners) {
 TEST_F(Cheating, AnHonestSoloMatchRecordsOneStartAndItsWin) {
     StartServices({.gameTimer = "2.00", .roundTimer = "0.10", .mini = 5});
     // The server deals every match from one seed here, and the client's own picks follow its
-    // --seed: with these two the user wins on cards in eight rounds.
-    auto a = Client("E1001", {"--autoplay", "--seed", "6"});
+    // --seed: with these two the user is ahead when the game time runs out.
+    auto a = Client("E1001", {"--autoplay", "--seed", "1"});
     a->Must({{"cmd", "SetGame"}, {"value", "SOLO_PLAY"}});
     a->Must({{"cmd", "SetGameType"}, {"value", "MINI"}});
     UntilState(*a, "/gameState", "GAME_OVER", 150);

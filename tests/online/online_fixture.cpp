@@ -46,8 +46,8 @@ void OnlineTest::StartServices(const Timings& timings) {
         DUELVANE_SERVER_BIN,
         std::vector<std::string>{"--port", std::to_string(serverPort), "--data",
                                  (dir.path() / "data").string(), "--assets", assets.string(),
-                                 "--allow-bare-employee-code", "--test-match-seed", "7",
-                                 "--operator-api", standin->baseUrl() + "/api/"},
+                                 "--allow-bare-employee-code", "--test-match-seed",
+                                 timings.matchSeed, "--operator-api", standin->baseUrl() + "/api/"},
         dir.path(), std::vector<std::string>{"DUELVANE_TOKEN_SECRET=" + tokenSecret});
 }
 

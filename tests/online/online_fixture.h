@@ -21,6 +21,9 @@ struct Timings {
     // The catalogue's size: 0 keeps the seed's cards; more repeats them under new identifiers
     // and names (with the same pictures) up to that many.
     int cards = 0;
+    // The seed the server deals every match from (--test-match-seed), so that a test's matches
+    // run as it expects.
+    std::string matchSeed = "7";
     // Rewrites the seed's card list before the server reads it (chosen values for a test).
     std::function<void(nlohmann::json& cards)> editCards;
 };

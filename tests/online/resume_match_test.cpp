@@ -73,7 +73,7 @@ class ResumeMatch : public OnlineTest {
         // Quicker rounds than the shipped settings, the same steps.
         UseMatchSettings("pauseAfterResult = 1.0\ncardMoveAnimationSpeed = 0.25");
         // Long enough a match that the time never decides it, with or without the cuts.
-        StartServices({.gameTimer = "9.00", .roundTimer = "0.30", .mini = 4});
+        StartServices({.gameTimer = "9.00", .roundTimer = "0.30", .mini = 4, .matchSeed = "3"});
     }
 
     // The invited employee's user id is the host's opponent; both on the seeds of the other
