@@ -92,7 +92,11 @@ var DuelvaneWeb = {
     decodeInto: function(e, blobPromise) {
       e.state = 1;
       blobPromise.then(function(blob) { return createImageBitmap(blob); })
-        .then(function(b) { e.bitmap = b; e.state = 2; Module['dvPicturesReady']++; },
+        .then(function(b) {
+          // Released while decoding: the bitmap is nobody's.
+          if (e.state === 4) { b.close(); return; }
+          e.bitmap = b; e.state = 2; Module['dvPicturesReady']++;
+        },
               function(err) { e.state = 3; console.error('picture: ' + err); });
     },
     tinted: function(e, color) {
@@ -234,6 +238,7 @@ var DuelvaneWeb = {
   dv_picture_bytes: function(id, ptr, len) {
     var e = DV.entry(id);
     if (e.state) return;
+    e.own = true;
     var bytes = HEAPU8.slice(ptr, ptr + len);
     DV.decodeInto(e, Promise.resolve(new Blob([bytes])));
   },
@@ -250,7 +255,16 @@ var DuelvaneWeb = {
     }
     DV.pictures.set(id, shared);
   },
-  dv_picture_release: function(id) { DV.pictures.delete(id); },
+  // A picture of its own bytes closes its bitmap when released; the renderer hands the bytes
+  // again if it draws the picture after that. Asset pictures share one bitmap and keep it.
+  dv_picture_release: function(id) {
+    var e = DV.pictures.get(id);
+    if (!e) return;
+    DV.pictures.delete(id);
+    if (!e.own) return;
+    e.state = 4;
+    if (e.bitmap) { e.bitmap.close(); e.bitmap = null; }
+  },
   // 0 not yet decoded, 1 ready, -1 failed; the size through the pointers once ready.
   dv_picture_state: function(id, w, h) {
     var e = DV.pictures.get(id);
