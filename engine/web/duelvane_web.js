@@ -89,9 +89,21 @@ var DuelvaneWeb = {
       if (!e) { e = {state: 0, bitmap: null, tinted: new Map()}; DV.pictures.set(id, e); }
       return e;
     },
-    decodeInto: function(e, blobPromise) {
+    // A bitmap of a picture's bytes. Where the browser has an image decoder that takes the bytes
+    // as they are, it is used: handing them over as a Blob first copies them out of the page and
+    // back, which on a busy phone costs more than decoding them.
+    bitmapOf: function(bytes) {
+      var type = bytes[0] === 0x89 ? 'image/png' : bytes[0] === 0xFF ? 'image/jpeg' : '';
+      if (typeof ImageDecoder !== 'function' || !type)
+        return createImageBitmap(new Blob([bytes]));
+      var d = new ImageDecoder({data: bytes, type: type});
+      return d.decode().then(function(r) {
+        return createImageBitmap(r.image).finally(function() { r.image.close(); d.close(); });
+      }, function(err) { d.close(); throw err; });
+    },
+    decodeInto: function(e, bytesPromise) {
       e.state = 1;
-      blobPromise.then(function(blob) { return createImageBitmap(blob); })
+      bytesPromise.then(DV.bitmapOf)
         .then(function(b) {
           // Released while decoding: the bitmap is nobody's.
           if (e.state === 4) { b.close(); return; }
@@ -240,7 +252,7 @@ var DuelvaneWeb = {
     if (e.state) return;
     e.own = true;
     var bytes = HEAPU8.slice(ptr, ptr + len);
-    DV.decodeInto(e, Promise.resolve(new Blob([bytes])));
+    DV.decodeInto(e, Promise.resolve(bytes));
   },
   dv_picture_asset: function(id, path) {
     var p = UTF8ToString(path);
@@ -250,8 +262,8 @@ var DuelvaneWeb = {
       DV.assetPictures.set(p, shared);
       DV.decodeInto(shared, fetch('assets/' + p).then(function(r) {
         if (!r.ok) throw new Error(p + ': HTTP ' + r.status);
-        return r.blob();
-      }));
+        return r.arrayBuffer();
+      }).then(function(a) { return new Uint8Array(a); }));
     }
     DV.pictures.set(id, shared);
   },
