@@ -131,6 +131,13 @@ var DuelvaneWeb = {
       var r = DV.canvas.getBoundingClientRect();
       _dv_pointer(kind, ev.clientX - r.left, ev.clientY - r.top, 0);
     },
+    // One frame soon after transfers end (several ending together share it); a hidden page
+    // waits for its animation frames as before.
+    wake: function() {
+      if (DV.wakeQueued || document.hidden) return;
+      DV.wakeQueued = true;
+      setTimeout(function() { DV.wakeQueued = false; _dv_wake(); }, 0);
+    },
     wsEvent: function(id, kind, data, text) {
       var p = 0, n = 0;
       if (data) {
@@ -464,6 +471,7 @@ var DuelvaneWeb = {
       var st = DV.cstr(statusText), h = DV.cstr(hdrs), er = DV.cstr(error);
       _dv_fetch_done(id, status, st, p, n, h, kind, er);
       _free(p); _free(st); _free(h); _free(er);
+      DV.wake();
     };
     var init = {method: UTF8ToString(method), signal: ctl.signal, cache: 'no-store',
                 headers: JSON.parse(UTF8ToString(headers))};
