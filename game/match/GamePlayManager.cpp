@@ -804,9 +804,8 @@ void GamePlayManager::OnGameTimeFinished() {
             ApplyRound(false);
             ScoreManager();
         }
-        MatchSeams::room->SetRoomProperties(
-            {{MatchEndUserProp, std::int32_t{core.Count(Side::User)}},
-             {MatchEndOpponentProp, std::int32_t{core.Count(Side::Opponent)}}});
+        const double counts = core.Count(Side::User) * 1000.0 + core.Count(Side::Opponent);
+        MatchSeams::room->SetRoomProperties({{MatchEndProp, counts}});
     }
     EndOnTime();
 }
