@@ -88,13 +88,11 @@ void RoomManager::UpdateRoomText() {
 void RoomManager::ConnectToServer(bool isFroomJoin, const std::string& name) {
     isRoomForceJoin = isFroomJoin;
     joiningRoomName = name;
-    // The inviting device names its room before it connects, so that the link can carry the
-    // name to the front and land on the node that will hold the room; the invited device joins
-    // through the same name.
-    if (!isFroomJoin) {
-        roomName = GenerateRoomName();
-    }
-    const std::string& routeKey = isFroomJoin ? name : roomName;
+    // A room's name is its creator's user id and six more characters. Both devices know that id
+    // before they connect (the inviting device is the creator), so the link carries it to the
+    // front, which sends every link of the room to the node that holds it.
+    const std::string routeKey =
+        !isFroomJoin ? GetMyId() : (name.size() > 6 ? name.substr(0, name.size() - 6) : name);
     ShowLoading(true);
     DisconnetToServer();
     std::string nick = MatchSeams::UserName();
@@ -139,9 +137,7 @@ net::RoomOptions RoomManager::RoomOpts() {
 }
 
 void RoomManager::CreateRoom(const std::string& targetUserId) {
-    if (roomName.empty()) {
-        roomName = GenerateRoomName();
-    }
+    roomName = GenerateRoomName();
     net::RoomOptions options = RoomOpts();
     options.expectedUsers = {targetUserId};
     client_->createOrJoin(roomName, options);
@@ -168,6 +164,14 @@ int RoomManager::TotalPlayerInRoom() const {
 }
 
 std::string RoomManager::GetMyName() const {
+    // The room service names its players from the directory; this device's own entry carries
+    // the name the other device sees, so both tables show the same names.
+    const std::string me = GetMyId();
+    for (const net::PlayerInfo& p : client_->players()) {
+        if (p.userId == me) {
+            return UpperCase(p.nick);
+        }
+    }
     return UpperCase(client_->nick());
 }
 

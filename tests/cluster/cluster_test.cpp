@@ -179,40 +179,38 @@ TEST_F(Cluster, EveryNodeAnswersAlikeForResultsPresenceAndTheSignInLimit) {
     ASSERT_NO_FATAL_FAILURE(StartCluster({}, {"--leaderboard-reload-seconds", "0"}));
     const std::string token = SignIn(front, "E1001");
     ASSERT_FALSE(token.empty());
-    // Every node has built (and tagged) its board before the result lands elsewhere.
+    // Every node has built (and tagged) its board before the result lands elsewhere. A solo
+    // match's start report is the result a device records by itself (an online match's are the
+    // room service's): one more played in the solo scope.
     std::map<int, std::string> tags;
     for (int i = 1; i <= kNodes; ++i) {
-        Reply r = postForm(Node(i) + "/v1/api/leaderboard", {{"leader_board_type", "4"}});
+        Reply r = postForm(Node(i) + "/v1/api/leaderboard", {{"leader_board_type", "1"}});
         tags[i] = header(r, "etag");
-        EXPECT_EQ(Row(Node(i), "4", 101), (std::pair{0, 0}));
+        EXPECT_EQ(Row(Node(i), "1", 101), (std::pair{0, 0}));
     }
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        // Recorded through node `round`, read through every node and the front.
+        // A solo match's start, recorded through node `round` (a played match the server saw;
+        // a win counts only through a replay of the match), read through every node and the
+        // front.
         const std::string at = Node(round);
-        ASSERT_EQ(postForm(at + "/v1/api/matchstart",
-                           {{"leader_board_type", "4"}, {"user_id", "101"}}, Bearer(token))
-                      .status,
-                  200);
-        ASSERT_EQ(postForm(at + "/v1/api/matchwin",
-                           {{"leader_board_type", "4"}, {"user_id", "101"}, {"score", "75"}},
-                           Bearer(token))
-                      .status,
-                  200);
+        Reply start = postForm(at + "/v1/api/matchstart",
+                               {{"leader_board_type", "1"}, {"user_id", "101"}}, Bearer(token));
+        ASSERT_EQ(start.status, 200) << start.body;
         for (int i = 1; i <= kNodes; ++i) {
             EXPECT_TRUE(Eventually([&] {
-                return Row(Node(i), "4", 101) == std::pair{round, round};
+                return Row(Node(i), "1", 101) == std::pair{round, 0};
             })) << "node "
-                << i << " shows " << Row(Node(i), "4", 101).first;
+                << i << " shows " << Row(Node(i), "1", 101).first;
             // The node's cached reply went stale with the other node's commit.
             RequestOptions conditional;
             conditional.headers.push_back("If-None-Match: " + tags[i]);
-            Reply again = postForm(Node(i) + "/v1/api/leaderboard", {{"leader_board_type", "4"}},
+            Reply again = postForm(Node(i) + "/v1/api/leaderboard", {{"leader_board_type", "1"}},
                                    conditional);
             EXPECT_EQ(again.status, 200) << "node " << i;
             tags[i] = header(again, "etag");
         }
-        EXPECT_EQ(Row(front, "4", 101), (std::pair{round, round}));
+        EXPECT_EQ(Row(front, "1", 101), (std::pair{round, 0}));
     }
 
     // Presence set through one node lists the user on the others.
@@ -269,7 +267,8 @@ TEST_F(Cluster, ChatCrossesNodesInOrderAndOnceWithPresenceSeenByEveryNode) {
     ASSERT_TRUE(
         pumpAll([&] { return alice->rec.has("sent " + std::to_string(lost) + " not-delivered"); }));
 
-    constexpr int kMessages = 30;
+    // Fewer than the chat service lets one sender write in its window (kSenderLimit).
+    constexpr int kMessages = 15;
     std::uint64_t last = 0;
     for (int n = 1; n <= kMessages; ++n)
         last = alice->client.sendPrivate("7", "invite " + std::to_string(n));

@@ -52,17 +52,30 @@ TEST_P(LeaderboardsTest, RankingInMemoryMatchesTheStoreAsResultsArrive) {
         store->saveUser(user, 100);
     }
     // Results recorded before the leaderboards load, and after: the second half reaches them
-    // only as changes, the way the endpoints report them.
+    // only as changes, the way the endpoints report them, and in pairs the later first, as the
+    // commits of two threads or two nodes can be reported (an older row must not win).
     auto play = [&](int count, server::Leaderboards* boards) {
+        std::vector<server::CounterRow> pending;
+        std::int64_t user = 0;
+        int scope = 0;
         for (int i = 0; i < count; ++i) {
-            const std::int64_t user = 1 + static_cast<std::int64_t>(random() % 60);
-            const int scope = 1 + static_cast<int>(random() % 4);
+            // Both results of a pair are one user's in one scope.
+            if (i % 2 == 0) {
+                user = 1 + static_cast<std::int64_t>(random() % 60);
+                scope = 1 + static_cast<int>(random() % 4);
+            }
             const server::CounterRow row =
                 random() % 3 == 0 ? store->recordStart(user, scope, 200 + i)
                                   : store->recordWin(user, scope, 0, "2026-12", 200 + i);
-            if (boards)
-                boards->counterChanged(row);
+            pending.push_back(row);
+            if (boards && pending.size() == 2) {
+                boards->counterChanged(pending[1]);
+                boards->counterChanged(pending[0]);
+                pending.clear();
+            }
         }
+        if (boards && !pending.empty())
+            boards->counterChanged(pending[0]);
     };
     play(300, nullptr);
     server::Leaderboards boards(*store, 0);
