@@ -804,8 +804,9 @@ void GamePlayManager::OnGameTimeFinished() {
             ApplyRound(false);
             ScoreManager();
         }
-        const double counts = core.Count(Side::User) * 1000.0 + core.Count(Side::Opponent);
-        MatchSeams::room->SetRoomProperties({{MatchEndProp, counts}});
+        MatchSeams::room->SetRoomProperties(
+            {{MatchEndUserProp, std::int32_t{core.Count(Side::User)}},
+             {MatchEndOpponentProp, std::int32_t{core.Count(Side::Opponent)}}});
     }
     EndOnTime();
 }

@@ -152,7 +152,7 @@ class GamePlayManager : public ExtendedBehavior {
     bool OnSetTurnReceived(bool value);
     bool OnCheckResultReceived(int index);
     // The active device's end of an online match on time, with its final counts seen from the
-    // receiver's side (the room property MatchEndProp).
+    // receiver's side (the room properties MatchEndUserProp and MatchEndOpponentProp).
     bool OnMatchEndReceived(int myCount, int opponentCount);
 
     // The card moves of a round are running on this table; the other device's messages wait.
@@ -164,9 +164,9 @@ class GamePlayManager : public ExtendedBehavior {
     // The link to the room service is gone: the match stops where it is, with nothing reported.
     void StopOnlineMatch();
     static constexpr const char* MatchBrokenProp = "MatchBroken";
-    // The active device's counts at the end on time, packed as its user's count x 1000 plus its
-    // opponent's: the server's referee reads and writes this one property.
-    static constexpr const char* MatchEndProp = "MatchEnd";
+    // The active device's counts at the end on time: its user's and its opponent's.
+    static constexpr const char* MatchEndUserProp = "MatchEndUser";
+    static constexpr const char* MatchEndOpponentProp = "MatchEndOpponent";
 
     // The deal draws from this generator; tests and --seed fix its seed. Without a seed each deal
     // seeds a fresh generator from the clock.

@@ -330,10 +330,14 @@ void RoomManager::onPropsChanged(const net::Props& changes) {
     if (TimerManager::ins) {
         TimerManager::ins->OnRoomPropertiesUpdate(changed);
     }
-    // The end of a match on time goes in line with the match messages sent before it.
-    auto end = changed.find(GamePlayManager::MatchEndProp);
-    if (end != changed.end() && std::holds_alternative<double>(end->second) && SenderReciver::ins) {
-        SenderReciver::ins->ReceiveMatchEnd(std::get<double>(end->second));
+    // The end of a match on time goes in line with the match messages sent before it. Its two
+    // counts are written in one update.
+    auto user = changed.find(GamePlayManager::MatchEndUserProp);
+    auto opponent = changed.find(GamePlayManager::MatchEndOpponentProp);
+    if (user != changed.end() && opponent != changed.end() && SenderReciver::ins) {
+        const double* a = std::get_if<double>(&user->second);
+        const double* b = std::get_if<double>(&opponent->second);
+        SenderReciver::ins->ReceiveMatchEnd(a ? *a : -1, b ? *b : -1);
     }
     auto broken = changed.find(GamePlayManager::MatchBrokenProp);
     if (broken != changed.end() && std::holds_alternative<bool>(broken->second) &&

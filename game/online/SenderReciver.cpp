@@ -168,11 +168,13 @@ namespace {
 const char* const kMatchEnd = "(MatchEnd)";
 }  // namespace
 
-void SenderReciver::ReceiveMatchEnd(double counts) {
-    const double clamped = std::clamp(counts, 0.0, 1e6);
-    const int activeUser = static_cast<int>(clamped / 1000);
-    const int activeOpponent = static_cast<int>(clamped) % 1000;
-    waiting_.push_back({kMatchEnd, {std::int32_t{activeOpponent}, std::int32_t{activeUser}}});
+void SenderReciver::ReceiveMatchEnd(double activeUser, double activeOpponent) {
+    // A count that is not a whole number of cards in range is queued as -1, which the match
+    // refuses, and the match breaks as for any message it cannot accept.
+    auto count = [](double n) {
+        return n >= 0 && n <= 10000 && n == std::floor(n) ? static_cast<std::int32_t>(n) : -1;
+    };
+    waiting_.push_back({kMatchEnd, {count(activeOpponent), count(activeUser)}});
     on_update();
 }
 

@@ -43,8 +43,8 @@ class SenderReciver : public engine::Behaviour, public MatchMessenger {
     void Receive(const std::string& method, const net::Args& args);
     // The active device's final counts of a match that ran out of time (a room property), in line
     // with the messages received before it.
-    // The active device's end on time: its user's count x 1000 plus its opponent's.
-    void ReceiveMatchEnd(double counts);
+    // The active device's end on time: its user's and its opponent's counts.
+    void ReceiveMatchEnd(double activeUser, double activeOpponent);
     void OnMatchReset() override { waiting_.clear(); }
 
     // PlayerData as it travels: {"PlayerId":"..","PlayerName":".."} without white space.
