@@ -279,8 +279,10 @@ int main(int argc, char** argv) {
         std::ofstream(dir / "bench.toml") << "[server]\nlogin_limit = 100000\n";
         Service server((bin / "server/duelvane-server").string(),
                        {"--config", (dir / "bench.toml").string(), "--port", "0", "--data",
-                        (dir / "data").string(), "--assets", assets.string(), "--operator-api",
-                        standin.base() + "/api/", "--threads", "2"},
+                        (dir / "data").string(), "--assets", assets.string(),
+                        // The client signs in with a bare employee code, as on a desktop.
+                        "--allow-bare-employee-code", "--operator-api", standin.base() + "/api/",
+                        "--threads", "2"},
                        dir);
 
         // A first run warms the server's caches and tells which addresses the client asks for.

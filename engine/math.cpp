@@ -4,7 +4,7 @@
 #include <cstdio>
 
 namespace engine {
-namespace {
+
 int hex_digit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -14,7 +14,6 @@ int hex_digit(char c) {
         return c - 'A' + 10;
     return -1;
 }
-}  // namespace
 
 std::optional<Color> parse_html_color(std::string_view text) {
     if (text.size() != 7 && text.size() != 9)

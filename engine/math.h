@@ -51,6 +51,9 @@ struct Color {
     friend bool operator==(const Color& a, const Color& b) = default;
 };
 
+// The value of a hexadecimal digit (either letter case), or -1.
+int hex_digit(char c);
+
 // Parses "#RRGGBB" (also "#RRGGBBAA"); the leading '#' is required, hex digits in any case.
 // Anything else gives nothing, so callers can keep their previous colour.
 std::optional<Color> parse_html_color(std::string_view text);

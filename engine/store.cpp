@@ -12,8 +12,6 @@
 namespace engine {
 namespace {
 
-std::unique_ptr<Store> g_store;
-
 // Binds a key without copying; SQLITE_STATIC is fine because the statement is reset before the
 // caller's string goes away.
 void bind_text(sqlite3_stmt* st, int i, std::string_view s) {
@@ -159,16 +157,6 @@ void Store::delete_all() {
         log_error(std::string("store: deleting every key failed: ") + (err ? err : ""));
         sqlite3_free(err);
     }
-}
-
-Store& store() {
-    if (!g_store)
-        g_store = Store::in_memory();
-    return *g_store;
-}
-
-void set_store(std::unique_ptr<Store> s) {
-    g_store = std::move(s);
 }
 
 std::string default_data_folder() {

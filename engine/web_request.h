@@ -38,6 +38,8 @@ class WebForm {
 
 // Percent-encodes a text for use as one path segment or one form value.
 std::string percent_encode(std::string_view text);
+// Undoes percent-encoding (a "%" without two hexadecimal digits after it stays as it is).
+std::string percent_decode(std::string_view text);
 
 // How a transfer ended. An HTTP status of 400 or more is a finished transfer with a status, not a
 // connection failure: the body is whatever the server sent.

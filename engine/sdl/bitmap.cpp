@@ -153,6 +153,40 @@ SDL_Texture* Bitmap::own_texture() {
     return own_;
 }
 
+// On the software renderer a texture's pixels are main memory it hands out: the stretch (or the
+// copy, to bake a tint) goes straight into them, with no surface of the size made and freed
+// beside it. A card that grows or pulses asks for a new size every frame, and making and
+// zeroing those blocks took a quarter of a frame.
+SDL_Texture* Bitmap::made_in_place(const SDL_Rect& src, int w, int h, SDL_Color bake) {
+    const Uint32 format = source_->format->format;
+    SDL_Texture* t =
+        SDL_CreateTexture(painter_.renderer(), format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, format);
+    const bool whole = src.x == 0 && src.y == 0 && src.w == w_ && src.h == h_;
+    const int r = !view ? -1
+                  : (whole && w == w_ && h == h_)
+                      ? SDL_BlitSurface(source_, nullptr, view, nullptr)
+                      : SDL_SoftStretchLinear(source_, &src, view, nullptr);
+    const bool tinted = bake.r != 255 || bake.g != 255 || bake.b != 255 || bake.a != 255;
+    if (r == 0 && tinted)
+        bake_tint(view, bake);
+    SDL_FreeSurface(view);
+    SDL_UnlockTexture(t);
+    if (r != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+}
+
 SDL_Texture* Bitmap::sized(const SDL_Rect& src, int w, int h, SDL_Color bake) {
     const Key key = Bitmap::key(src, w, h, bake);
     const Uint32 tint = std::get<6>(key);
@@ -164,7 +198,11 @@ SDL_Texture* Bitmap::sized(const SDL_Rect& src, int w, int h, SDL_Color bake) {
     auto it = sized_.find(key);
     if (it == sized_.end()) {
         Sized s;
-        if (source_) {
+        if (source_ && painter_.software()) {
+            s.texture = made_in_place(src, w, h, bake);
+            s.bytes = static_cast<std::size_t>(w) * h * 4;
+            s.baked = tint != 0xFFFFFFFFu;
+        } else if (source_) {
             SDL_Surface* pixels = source_;
             if (tint != 0xFFFFFFFFu) {
                 pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source_->format->format);

@@ -57,6 +57,7 @@ class Bitmap {
     using Key = std::tuple<int, int, int, int, int, int, Uint32>;
     static Key key(const SDL_Rect& src, int w, int h, SDL_Color bake);
     SDL_Texture* own_texture();
+    SDL_Texture* made_in_place(const SDL_Rect& src, int w, int h, SDL_Color bake);
     struct Sized {
         SDL_Texture* texture = nullptr;
         std::uint64_t last_used = 0;

@@ -179,8 +179,12 @@ var DuelvaneWeb = {
     if (navigator.vibrate) navigator.vibrate(ms);
   },
   dv_open_url: function(url) {
-    var w = window.open(UTF8ToString(url), '_blank', 'noopener');
-    return w === null ? 0 : 1;
+    // A new tab that cannot reach back into the game's page ("noopener" would also hide
+    // whether the tab opened at all).
+    var w = window.open(UTF8ToString(url), '_blank');
+    if (!w) return 0;
+    try { w.opener = null; } catch (e) {}
+    return 1;
   },
 
   // ---- drawing, in device pixels ----

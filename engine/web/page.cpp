@@ -4,6 +4,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 
@@ -17,6 +18,7 @@
 #include "engine/web/bridge.h"
 #include "engine/web/canvas_renderer.h"
 #include "engine/web/web_video.h"
+#include "engine/web_request.h"
 
 namespace engine::web {
 
@@ -93,29 +95,6 @@ void run_commands() {
     running = false;
 }
 
-int hex(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 PageAddress parse_page_address(const std::string& href) {
@@ -136,7 +115,7 @@ PageAddress parse_page_address(const std::string& href) {
             std::size_t amp = q.find('&');
             std::string_view pair = q.substr(0, amp);
             if (pair.rfind("id=", 0) == 0)
-                a.query_id = percent_decode(pair.substr(3));
+                a.query_id = engine::percent_decode(pair.substr(3));
             q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
         }
     }
@@ -145,7 +124,7 @@ PageAddress parse_page_address(const std::string& href) {
         h = h.substr(hash + 1);
         constexpr std::string_view kKey = "gameInitData=";
         if (h.rfind(kKey, 0) == 0)
-            a.game_init_data = percent_decode(h.substr(kKey.size()));
+            a.game_init_data = engine::percent_decode(h.substr(kKey.size()));
     }
     return a;
 }
@@ -215,13 +194,23 @@ void Page::frame() {
         dt = 0.1;
     if (dt <= 0)
         dt = 1.0 / 60;
+    const std::uint64_t drawn = renderer_->frames_drawn();
+    const double start = dv_now_ms();
     engine_.run_frame(dt);
+    const double took = dv_now_ms() - start;
+    // The main thread's time of each frame that drew, for the benchmark (dv_stat).
+    if (renderer_->frames_drawn() != drawn) {
+        ++timing_.frames;
+        timing_.total_ms += took;
+        timing_.max_ms = std::max(timing_.max_ms, took);
+    }
     run_commands();
 }
 
 }  // namespace engine::web
 
 using engine::web::g_engine;
+using engine::web::g_page;
 using engine::web::g_renderer;
 
 // The page's pointer events: kind 0 down, 1 move, 2 up, 3 wheel; positions in CSS pixels.
@@ -259,16 +248,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE void dv_visibility(int hidden) {
         g_engine->raise_pause(hidden != 0);
 }
 
-// What the benchmark reads: frames drawn and left unchanged, pictures still decoding.
+// What tests and the benchmark read: 0 frames drawn, 1 frames left unchanged, 2 pictures still
+// decoding, 3 and 4 the mean and the longest main-thread milliseconds of a frame that drew since
+// the last 5 (which starts the count again and gives 0).
 extern "C" EMSCRIPTEN_KEEPALIVE double dv_stat(int which) {
-    if (!g_renderer)
+    if (!g_renderer || !g_page)
         return 0;
+    const engine::web::FrameTiming& t = g_page->timing();
     switch (which) {
         case 0:
             return static_cast<double>(g_renderer->frames_drawn());
         case 1:
             return static_cast<double>(g_renderer->frames_unchanged());
-        default:
+        case 2:
             return g_renderer->pictures_pending();
+        case 3:
+            return t.frames ? t.total_ms / static_cast<double>(t.frames) : 0;
+        case 4:
+            return t.max_ms;
+        default:
+            g_page->reset_timing();
+            return 0;
     }
 }

@@ -3,6 +3,7 @@
 // frame, and the page's automation driver (window.duelvane.drive).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,13 @@ PageAddress read_page_address();
 // The pieces of an address as read_page_address gives them (testable on its own).
 PageAddress parse_page_address(const std::string& href);
 
+// Main-thread time of the frames that drew.
+struct FrameTiming {
+    std::uint64_t frames = 0;
+    double total_ms = 0;
+    double max_ms = 0;
+};
+
 class Page {
   public:
     explicit Page(Engine& engine);
@@ -37,6 +45,9 @@ class Page {
     // Hands the frame loop to the browser; returns at once (the page goes on running).
     void run();
 
+    const FrameTiming& timing() const { return timing_; }
+    void reset_timing() { timing_ = {}; }
+
   private:
     void frame();
     Engine& engine_;
@@ -44,6 +55,7 @@ class Page {
     std::unique_ptr<WebAudioDevice> audio_;
     std::unique_ptr<WebPlatform> platform_;
     double last_ms_ = 0;
+    FrameTiming timing_;
 };
 
 }  // namespace engine::web

@@ -11,7 +11,6 @@
 namespace engine {
 namespace {
 
-std::unique_ptr<Store> g_store;
 int g_memory_stores = 0;
 
 std::string read(const std::string& key) {
@@ -87,16 +86,6 @@ void Store::delete_key(std::string_view key) {
 
 void Store::delete_all() {
     dv_store_clear(path_.c_str());
-}
-
-Store& store() {
-    if (!g_store)
-        g_store = Store::in_memory();
-    return *g_store;
-}
-
-void set_store(std::unique_ptr<Store> s) {
-    g_store = std::move(s);
 }
 
 std::string default_data_folder() {

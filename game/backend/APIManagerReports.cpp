@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "engine/log.h"
+#include "engine/web_request.h"
 #include "game/backend/APIManager.h"
 #include "game/backend/AuthSession.h"
 #include "game/backend/GuestManager.h"
@@ -57,7 +58,8 @@ void APIManager::MatchStart() {
 }
 
 void APIManager::SoloMatchStart(MatchSeams::SoloStarted done) {
-    if (GuestAccepted()) {
+    // A guest reports nothing, and a run without a web client cannot: the match is dealt at once.
+    if (GuestAccepted() || !engine::WebClient::current()) {
         if (done)
             done(std::nullopt, {});
         return;

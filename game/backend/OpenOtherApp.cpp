@@ -1,6 +1,8 @@
 // The hand-off, look-up and sign-in of the launch screen.
 #include "game/backend/OpenOtherApp.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "engine/engine.h"
@@ -41,9 +43,25 @@ std::optional<std::string> EmployeeIdFromLaunchUrl(const std::string& url) {
 }
 
 std::pair<std::string, std::string> SplitSignedHandOff(const std::string& value) {
+    // "<code>.<expiry>.<signature>": a plain code, decimal digits, 64 lower-case hex digits.
     const std::size_t first = value.find('.');
     const std::size_t second = first == std::string::npos ? first : value.find('.', first + 1);
-    if (second == std::string::npos || first == 0) {
+    auto all = [&](std::size_t from, std::size_t to, auto pred) {
+        return from < to && std::all_of(value.begin() + static_cast<std::ptrdiff_t>(from),
+                                        value.begin() + static_cast<std::ptrdiff_t>(to), pred);
+    };
+    const bool shaped =
+        second != std::string::npos && first <= 64 &&
+        all(0, first,
+            [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+            }) &&
+        second - first - 1 <= 12 &&
+        all(first + 1, second, [](char c) { return c >= '0' && c <= '9'; }) &&
+        value.size() - second - 1 == 64 && all(second + 1, value.size(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        });
+    if (!shaped) {
         return {value, ""};
     }
     return {value.substr(0, first), value};

@@ -164,6 +164,14 @@ int RoomManager::TotalPlayerInRoom() const {
 }
 
 std::string RoomManager::GetMyName() const {
+    // The room service names its players from the directory; this device's own entry carries
+    // the name the other device sees, so both tables show the same names.
+    const std::string me = GetMyId();
+    for (const net::PlayerInfo& p : client_->players()) {
+        if (p.userId == me) {
+            return UpperCase(p.nick);
+        }
+    }
     return UpperCase(client_->nick());
 }
 

@@ -19,6 +19,7 @@
 #include "game/online/GameInviteItem.h"
 #include "game/online/PlayerInviteManager.h"
 #include "game/scenes/MatchTable.h"
+#include "game/screens/InviteScreens.h"
 #include "game/screens/LeaderBoardManager.h"
 #include "game/screens/ListStack.h"
 #include "game/screens/StandingsLook.h"
@@ -506,14 +507,10 @@ void FinishMenuScreens(Object* canvas, UIManager& ui) {
         cardsTab->find("Title")->set_parent(gallery);
 }
 
-void BuildMenuScreens(Object* canvas, UIManager& ui) {
-    engine::Engine& e = engine::Engine::current();
-    Object* main = kit::Fill(canvas, "MainContainer");
-    ui.mainContainer = main;
-    auto* other = main->add<OtherContainer>();
-    BuildTabs(main, ui, *other);
+namespace {
 
-    // The game-type choice.
+// The game-type choice.
+Object* BuildGameTypeScreen(Object* canvas, UIManager& ui) {
     Object* panel = nullptr;
     Object* type = Dialog(canvas, "GameType", 680, &panel);
     ui.gameType = type;
@@ -536,8 +533,11 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
         if (UIManager::ins)
             UIManager::ins->ShowHideGameType(false);
     });
+    return type;
+}
 
-    // Containers that the standings and online screens fill: in their places, with a close.
+// Containers that the standings and online screens fill: in their places, with a close.
+void BuildLaterContainers(Object* canvas, UIManager& ui) {
     struct Later {
         const char* name;
         const char* title;
@@ -561,8 +561,10 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
         screen->set_active(false);
         ui.*l.field = screen;
     }
+}
 
-    // Settings: slides in from the right, with the sound and vibration switches.
+// Settings: slides in from the right, with the sound and vibration switches.
+void BuildSettingsScreen(Object* canvas, UIManager& ui, OtherContainer* other) {
     Object* settings = kit::Fill(canvas, "Settings");
     ui.settingsContainer = settings;
     kit::Panel(settings, look::Navy(), 0);
@@ -614,15 +616,17 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
     canvas->find("Profile/SettingsButton")
         ->get<engine::Button>()
         ->on_click.add([other, settingsRef] { other->DisplayScreen(settingsRef.get()); });
+}
 
-    // The bottom panel: slides up from below with the secondary actions.
+// The bottom panel: slides up from below with the secondary actions.
+Object* BuildBottomPanel(Object* canvas, UIManager& ui, OtherContainer* other) {
     Object* bottomMain = kit::Fill(canvas, "BottomPanelMain");
     ui.bottomPanelMain = bottomMain;
     kit::Overlay(bottomMain, "Dim", 0.6f)->add<engine::Button>()->on_click.add([] {
         if (UIManager::ins)
             UIManager::ins->CloseBottomPanel();
     });
-    Object* sheet = e.create("BottomPanel", bottomMain);
+    Object* sheet = engine::Engine::current().create("BottomPanel", bottomMain);
     sheet->rect().anchor_min = {0, 0};
     sheet->rect().anchor_max = {1, 0};
     sheet->rect().pivot = {0.5f, 0};
@@ -670,8 +674,11 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
         });
     }
     bottomMain->set_active(false);
+    return bottomMain;
+}
 
-    // The disclaimer, shown once per installation.
+// The disclaimer, shown once per installation.
+Object* BuildDisclaimer(Object* canvas, UIManager& ui) {
     Object* dpanel = nullptr;
     Object* disclaimer = Dialog(canvas, "Disclaimer", 520, &dpanel);
     ui.disclaimerContainer = disclaimer;
@@ -685,66 +692,32 @@ void BuildMenuScreens(Object* canvas, UIManager& ui) {
         if (UIManager::ins)
             UIManager::ins->ShowHideDisclaimer(false);
     });
+    return disclaimer;
+}
 
-    // The guest prompt: the guest manager fills it.
+// The guest prompt: the guest manager fills it.
+Object* BuildGuestPrompt(Object* canvas, UIManager& ui) {
     Object* guest = kit::Fill(canvas, "GuestLogin");
     guest->set_active(false);
     ui.guestLoginCanvas = guest;
+    return guest;
+}
 
-    // The invitations: the bell opens the list; rows are made from the template, the newest on
-    // top, under the screen's caption and title, with a notice while there are none.
-    Object* invites = kit::Fill(canvas, "Invitations");
-    standings_look::Backdrop(invites);
-    standings_look::LabelAt(invites, "Caption", "ONLINE DUEL", standings_look::kCaption, true,
-                            TextAlign::Left, look::Teal(), 188, 62, 600, 36);
-    standings_look::LabelAt(invites, "Title", "Invitations", standings_look::kTitle, true,
-                            TextAlign::Left, White(), 188, 96, 800, 76);
-    standings_look::LabelAt(invites, "Subtitle", "Colleagues who asked you to a duel",
-                            standings_look::kBody, false, TextAlign::Left, look::TextSecondary(),
-                            48, 204, 984, 48);
-    Object* empty = standings_look::Notice(invites, "Empty", "No invitations yet",
-                                           "When a colleague invites you, it shows here.", 320);
-    // The list starts without rows, so with its notice; the chat manager hides it for a row.
-    empty->set_active(true);
-    Object* inviteContent = standings_look::ScrollList(invites, "List", 48, 290, 984, 0, 20);
-    ui.inviteItemParent = inviteContent;
-    ui.invitationsContainer = invites;
-    ui.inviteItemTemplate = [](Object* parent) {
-        Object* row = engine::Engine::current().create("InviteItem", parent);
-        standings_look::PlaceRow(row, 0, 0, 0, 200);
-        standings_look::Panel(row, look::Surface(), 20);
-        row->add<engine::Outline>()->color = look::Hairline();
-        auto* item = row->add<GameInviteItem>();
-        item->messageText =
-            kit::Label(row, "Text", "", 32, false, White(), TextAlign::TopLeft, 32, 22, 580, 120);
-        item->invitationTimeText = kit::Label(row, "Time", "", 26, false, look::TextSecondary(),
-                                              TextAlign::Left, 32, 146, 400, 36);
-        item->acceptButton = kit::Button(row, "AcceptButton", "Accept", true, 636, 52, 220, 96, 32);
-        item->dismissButton =
-            kit::Button(row, "DeclineButton", "\u2715", false, 872, 52, 88, 96, 32);
-        return row;
-    };
-    engine::ObjectRef invitesRef = invites;
-    standings_look::BackButton(invites, "Back")->on_click.add([invitesRef] {
-        if (invitesRef)
-            invitesRef->set_active(false);
-    });
-    invites->set_active(false);
-    engine::ObjectRef emptyRef = empty, rowsRef = inviteContent;
-    main->find("HomeTab/NotificationButton")->get<engine::Button>()->on_click.add([=] {
-        if (invitesRef)
-            invitesRef->set_active(true);
-        // The notice stands exactly while the list has no rows.
-        if (emptyRef && rowsRef) {
-            bool none = true;
-            for (Object* row : rowsRef->children())
-                none = none && row->is_destroyed();
-            emptyRef->set_active(none);
-        }
-        // Opening the list clears the badge.
-        if (ChatManager::ins)
-            ChatManager::ins->ClearNotificationIcon();
-    });
+}  // namespace
+
+void BuildMenuScreens(Object* canvas, UIManager& ui) {
+    Object* main = kit::Fill(canvas, "MainContainer");
+    ui.mainContainer = main;
+    auto* other = main->add<OtherContainer>();
+    BuildTabs(main, ui, *other);
+    Object* type = BuildGameTypeScreen(canvas, ui);
+    BuildLaterContainers(canvas, ui);
+    BuildSettingsScreen(canvas, ui, other);
+    Object* bottomMain = BuildBottomPanel(canvas, ui, other);
+    Object* disclaimer = BuildDisclaimer(canvas, ui);
+    Object* guest = BuildGuestPrompt(canvas, ui);
+    BuildInvitationList(canvas, ui,
+                        main->find("HomeTab/NotificationButton")->get<engine::Button>());
 
     // One dialog at a time: a message first, then the guest prompt (which decides how the user
     // plays), the disclaimer, the match choice and the bottom panel.

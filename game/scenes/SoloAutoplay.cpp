@@ -9,6 +9,7 @@
 #include "game/match/GamePlayManager.h"
 #include "game/match/MatchRandom.h"
 #include "game/match/Player.h"
+#include "game/model/MatchSeams.h"
 #include "game/scenes/MenuScene.h"
 
 namespace game {
@@ -39,6 +40,8 @@ SoloAutoplayResult RunSoloAutoplay(const SoloAutoplayOptions& options, std::ostr
         return result;
     }
     EnableAutoplay(eng);
+    // The headless match deals from its own seed at once: no server is asked for one.
+    MatchSeams::SoloMatchStart = nullptr;
     gm->dealSeed = options.seed;
 
     bool finished = false;

@@ -1,13 +1,17 @@
-// Layout of the invite screen and its player rows.
+// Layout of the invite screen and its player rows, and of the list of invitations received.
 #include "game/screens/InviteScreens.h"
 
 #include "engine/decor.h"
 #include "engine/engine.h"
 #include "game/match/GamePlayManager.h"
+#include "game/online/ChatManager.h"
+#include "game/online/GameInviteItem.h"
 #include "game/online/PlayerInviteItem.h"
 #include "game/online/PlayerInviteManager.h"
 #include "game/screens/StandingsLook.h"
+#include "game/shell/LookKit.h"
 #include "game/shell/Palette.h"
+#include "game/shell/UIManager.h"
 
 namespace game {
 
@@ -74,6 +78,64 @@ PlayerInviteManager* BuildInvitePlayerScreen(engine::Object* container, engine::
         m.listParent = ScrollList(screen, "PlayerList", 48, 290, 984, 0, 24);
         m.listItemTemplate = PlayerInviteItemTemplate();
     });
+}
+
+engine::Object* BuildInvitationList(engine::Object* canvas, UIManager& ui, engine::Button* bell) {
+    engine::Object* invites = kit::Fill(canvas, "Invitations");
+    standings_look::Backdrop(invites);
+    standings_look::LabelAt(invites, "Caption", "ONLINE DUEL", standings_look::kCaption, true,
+                            engine::TextAlign::Left, look::Teal(), 188, 62, 600, 36);
+    standings_look::LabelAt(invites, "Title", "Invitations", standings_look::kTitle, true,
+                            engine::TextAlign::Left, look::White(), 188, 96, 800, 76);
+    standings_look::LabelAt(invites, "Subtitle", "Colleagues who asked you to a duel",
+                            standings_look::kBody, false, engine::TextAlign::Left,
+                            look::TextSecondary(), 48, 204, 984, 48);
+    engine::Object* empty =
+        standings_look::Notice(invites, "Empty", "No invitations yet",
+                               "When a colleague invites you, it shows here.", 320);
+    // The list starts without rows, so with its notice; the chat manager hides it for a row.
+    empty->set_active(true);
+    engine::Object* inviteContent =
+        standings_look::ScrollList(invites, "List", 48, 290, 984, 0, 20);
+    ui.inviteItemParent = inviteContent;
+    ui.invitationsContainer = invites;
+    ui.inviteItemTemplate = [](engine::Object* parent) {
+        engine::Object* row = engine::Engine::current().create("InviteItem", parent);
+        standings_look::PlaceRow(row, 0, 0, 0, 200);
+        standings_look::Panel(row, look::Surface(), 20);
+        row->add<engine::Outline>()->color = look::Hairline();
+        auto* item = row->add<GameInviteItem>();
+        item->messageText = kit::Label(row, "Text", "", 32, false, look::White(),
+                                       engine::TextAlign::TopLeft, 32, 22, 580, 120);
+        item->invitationTimeText = kit::Label(row, "Time", "", 26, false, look::TextSecondary(),
+                                              engine::TextAlign::Left, 32, 146, 400, 36);
+        item->acceptButton = kit::Button(row, "AcceptButton", "Accept", true, 636, 52, 220, 96, 32);
+        item->dismissButton =
+            kit::Button(row, "DeclineButton", "\u2715", false, 872, 52, 88, 96, 32);
+        return row;
+    };
+    engine::ObjectRef invitesRef = invites;
+    standings_look::BackButton(invites, "Back")->on_click.add([invitesRef] {
+        if (invitesRef)
+            invitesRef->set_active(false);
+    });
+    invites->set_active(false);
+    engine::ObjectRef emptyRef = empty, rowsRef = inviteContent;
+    bell->on_click.add([=] {
+        if (invitesRef)
+            invitesRef->set_active(true);
+        // The notice stands exactly while the list has no rows.
+        if (emptyRef && rowsRef) {
+            bool none = true;
+            for (engine::Object* row : rowsRef->children())
+                none = none && row->is_destroyed();
+            emptyRef->set_active(none);
+        }
+        // Opening the list clears the badge.
+        if (ChatManager::ins)
+            ChatManager::ins->ClearNotificationIcon();
+    });
+    return invites;
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace server {
 
@@ -32,6 +33,7 @@ std::optional<HttpResponse> signedInForm(ApiContext& api, const HttpRequest& req
 // The answer to a report that names no match the server saw, or one already answered. The
 // honest client never meets it: its reports follow the server's own record.
 HttpResponse noSuchMatch(const std::string& message) {
+    std::fprintf(stderr, "duelvane-server: match report refused: %s\n", message.c_str());
     return fail(409, message);
 }
 
@@ -104,7 +106,7 @@ HttpResponse matchStart(ApiContext& api, const HttpRequest& request) {
         countersChanged(api, *rows);
     api.store.acknowledge(match.id, userId, MatchReport::Start);
     body["match_id"] = match.id;
-    body["seed"] = match.seed;
+    body["seed"] = std::to_string(match.seed);  // as text: a client reads it whole
     return succeed(body);
 }
 
@@ -138,14 +140,20 @@ HttpResponse matchWin(ApiContext& api, const HttpRequest& request) {
         return noSuchMatch("No online match won in this scope is waiting for its report.");
     }
     const std::string id = form.last("match_id").value_or("");
-    if (id.empty())
+    if (id.empty()) {
+        std::fprintf(stderr, "duelvane-server: matchwin of user %lld names no match\n",
+                     static_cast<long long>(userId));
         return fail(422, "The field match_id is missing.");
+    }
     const auto match = api.store.findMatch(id);
     if (!match || match->kind != "solo" || match->userA != userId || match->endedAt != 0)
         return noSuchMatch("No solo match of yours with this id is waiting for its result.");
     const SoloVerdict verdict = checkSoloWin(api, *match, form, now);
-    if (!verdict.won)
+    if (!verdict.won) {
+        std::fprintf(stderr, "duelvane-server: matchwin of user %lld refused: %s\n",
+                     static_cast<long long>(userId), verdict.reason.c_str());
         return fail(verdict.status, verdict.reason);
+    }
     if (auto rows = api.store.endMatch(match->id, userId, 0, Month::of(now).key(), now)) {
         countersChanged(api, *rows);
         api.store.acknowledge(match->id, userId, MatchReport::Win);

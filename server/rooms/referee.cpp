@@ -293,8 +293,8 @@ void Referee::endByTime(Verdict& v) {
         called_.reset();
     }
     const Side active = core_.Active();
-    const double counts = core_.Count(active) * 1000.0 + core_.Count(Other(active));
-    v.publish.emplace_back(kMatchEnd, counts);
+    v.publish.emplace_back(kMatchEndUser, std::int32_t{core_.Count(active)});
+    v.publish.emplace_back(kMatchEndOpponent, std::int32_t{core_.Count(Other(active))});
     finish(leader());
 }
 
@@ -320,7 +320,7 @@ net::Props Referee::onProps(std::int32_t from, const net::Props& changes, Verdic
                 kept.emplace_back(key, gameEnd_);
             continue;
         }
-        if (key == kMatchEnd) {
+        if (key == kMatchEndUser || key == kMatchEndOpponent) {
             // The device whose turn it is says the game time is up: the server ends the match
             // with its own counts, once its own clock agrees.
             if (phase_ == Phase::Play && isActive(from) && now() >= gameEnd_ - kClockSlack)

@@ -20,7 +20,9 @@ class Referee {
   public:
     // The room properties only the server writes.
     static constexpr const char* kSeed = "seed";
-    static constexpr const char* kMatchEnd = "MatchEnd";
+    // The end on time: the counts of the device whose turn it is, its own and its opponent's.
+    static constexpr const char* kMatchEndUser = "MatchEndUser";
+    static constexpr const char* kMatchEndOpponent = "MatchEndOpponent";
     static constexpr const char* kMatchBroken = "MatchBroken";
     static constexpr const char* kRoundEnd = "st";
     static constexpr const char* kGameEnd = "gst";

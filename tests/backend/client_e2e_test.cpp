@@ -256,11 +256,14 @@ TEST_F(ClientE2E, SoloWinReportsReachTheLeaderboard) {
     for (const auto& r : web->journal())
         if (r.label == "MatchWin")
             win = r.fields;
-    ASSERT_EQ(win.size(), 4u);
+    ASSERT_EQ(win.size(), 6u);
     EXPECT_EQ(win[0], (std::pair<std::string, std::string>{"leader_board_type", "1"}));
     EXPECT_EQ(win[1], (std::pair<std::string, std::string>{"user_id", "103"}));
     EXPECT_EQ(win[2].first, "score");
     EXPECT_EQ(win[3], (std::pair<std::string, std::string>{"score", "0"}));
+    // A solo win names its match and the rounds' picks, which the server replays.
+    EXPECT_EQ(win[4].first, "match_id");
+    EXPECT_EQ(win[5].first, "picks");
 
     std::optional<game::JsonValue> board;
     game::APIManager::ins->ApiRequest(

@@ -190,7 +190,9 @@ TEST_F(Cluster, EveryNodeAnswersAlikeForResultsPresenceAndTheSignInLimit) {
     }
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        // Recorded through node `round`, read through every node and the front.
+        // A solo match's start, recorded through node `round` (a played match the server saw;
+        // a win counts only through a replay of the match), read through every node and the
+        // front.
         const std::string at = Node(round);
         Reply start = postForm(at + "/v1/api/matchstart",
                                {{"leader_board_type", "1"}, {"user_id", "101"}}, Bearer(token));
@@ -265,7 +267,8 @@ TEST_F(Cluster, ChatCrossesNodesInOrderAndOnceWithPresenceSeenByEveryNode) {
     ASSERT_TRUE(
         pumpAll([&] { return alice->rec.has("sent " + std::to_string(lost) + " not-delivered"); }));
 
-    constexpr int kMessages = 30;
+    // Fewer than the chat service lets one sender write in its window (kSenderLimit).
+    constexpr int kMessages = 15;
     std::uint64_t last = 0;
     for (int n = 1; n <= kMessages; ++n)
         last = alice->client.sendPrivate("7", "invite " + std::to_string(n));

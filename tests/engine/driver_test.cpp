@@ -134,10 +134,20 @@ TEST(Driver, TreeListsTheSceneWithPathsAndStates) {
     ASSERT_TRUE(play);
     EXPECT_EQ((*play)["active"], true);
     EXPECT_EQ((*play)["interactable"], true);
+    // A visible object says where it is: headless, in canvas units, inside the canvas.
+    const json& rect = (*play)["rect"];
+    ASSERT_TRUE(rect.is_array() && rect.size() == 4) << play->dump();
+    EXPECT_GE(rect[0].get<double>(), 0);
+    EXPECT_GE(rect[1].get<double>(), 0);
+    EXPECT_GT(rect[2].get<double>(), 0);
+    EXPECT_GT(rect[3].get<double>(), 0);
+    EXPECT_LE(rect[0].get<double>() + rect[2].get<double>(), 1080);
+    EXPECT_LE(rect[1].get<double>() + rect[3].get<double>(), 1920);
     EXPECT_TRUE(find_path(tree, "Canvas/List/Content/Row#3"));
     const json* banner = find_path(tree, "Canvas/Banner");
     ASSERT_TRUE(banner);
     EXPECT_EQ((*banner)["active"], false);
+    EXPECT_FALSE(banner->contains("rect"));
     EXPECT_EQ((*banner)["text"], "Ready");
 }
 

@@ -62,6 +62,9 @@ class MatchTest : public ::testing::Test {
         GameSettings::ins = &settings;
         RegisterMenuScene();
         eng.load_scene("MenuScene");
+        // No server answers here: a solo match deals at once, as a guest's does, rather than
+        // waiting for the start report's seed.
+        MatchSeams::SoloMatchStart = nullptr;
         gm = GamePlayManager::ins;
         ASSERT_NE(gm, nullptr);
         ASSERT_NE(AllCardsManager::instance, nullptr);

@@ -217,6 +217,11 @@ TEST_F(Rounds, AnEmptiedHandEndsTheMatchRightAfterItsRound) {
 TEST_F(Rounds, PlayAgainDealsAFreshSoloMatchWithTheUserToMove) {
     int starts = 0;
     MatchSeams::MatchStart = [&] { ++starts; };
+    // The start report whose reply gives no seed: the match is dealt as before.
+    MatchSeams::SoloMatchStart = [&](MatchSeams::SoloStarted done) {
+        ++starts;
+        done(std::nullopt, {});
+    };
     gm->SetGame(static_cast<int>(GAME::SOLO_PLAY));
     gm->SetGameType(static_cast<int>(GAME_TYPE::MINI));
     EXPECT_EQ(gm->amountToDealCards, 2);

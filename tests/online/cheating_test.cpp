@@ -167,7 +167,8 @@ TEST_F(Cheating, AModifiedGuestDeviceWinsNothingAndTheHonestPlayersWinIsRecorded
         {"its own time-out at once", [&] { b.client.rpc("RpcDrawProcess", {}); }},
         {"the match's end while ahead",
          [&] {
-             b.client.setProps({{"MatchEnd", 5000.0}});
+             b.client.setProps(
+                 {{"MatchEndUser", std::int32_t{5}}, {"MatchEndOpponent", std::int32_t{0}}});
          }},
         {"the other's round timed out",
          [&] {
@@ -376,6 +377,21 @@ TEST_F(Cheating, RoomsAndInvitationsBelongToTheirOwners) {
         EXPECT_EQ(row["text"].get<std::string>().find("Priya"), std::string::npos) << row.dump();
     EXPECT_NE(rows.back()["text"].get<std::string>().find("<b>Ines</b>"), std::string::npos)
         << rows.back().dump();
+}
+
+TEST_F(Cheating, AnHonestSoloMatchRecordsOneStartAndItsWin) {
+    StartServices({.gameTimer = "2.00", .roundTimer = "0.10", .mini = 5});
+    // The server deals every match from one seed here, and the client's own picks follow its
+    // --seed: with these two the user wins on cards in eight rounds.
+    auto a = Client("E1001", {"--autoplay", "--seed", "6"});
+    a->Must({{"cmd", "SetGame"}, {"value", "SOLO_PLAY"}});
+    a->Must({{"cmd", "SetGameType"}, {"value", "MINI"}});
+    UntilState(*a, "/gameState", "GAME_OVER", 150);
+    Idle(*a, 2);  // the win report goes out
+    const json end = State(*a);
+    ASSERT_EQ(end["result"]["panel"], "win") << end.dump();
+    // The server dealt the seed, replayed the reported picks and counted the win they bore out.
+    EXPECT_EQ(PlayedAndWon("1", 101), std::make_pair(1, 1)) << end.dump();
 }
 
 }  // namespace

@@ -149,9 +149,13 @@ std::unique_ptr<DrivenClient> OnlineTest::Client(const std::string& employee,
     args.insert(args.end(), extraFlags.begin(), extraFlags.end());
     auto c = std::make_unique<DrivenClient>(DUELVANE_CLIENT_BIN, args,
                                             dir.path() / ("client" + std::to_string(n) + ".err"));
-    // Signed in, the catalogue and its pictures in, the menu up.
+    // Signed in, the catalogue and its pictures in, the menu up, and the chat link up: a driven
+    // client runs frames only while a command runs, so on a busy machine its link could still be
+    // on its way when the test's first message is sent to it, and that message would be lost.
     c->Must({{"cmd", "until"}, {"path", "Canvas/Loading"}, {"active", true}, {"timeout", 60}});
     c->Must({{"cmd", "until"}, {"path", "Canvas/Loading"}, {"active", false}, {"timeout", 90}});
+    c->Must(
+        {{"cmd", "until_online"}, {"field", "/chat/connected"}, {"equals", true}, {"timeout", 30}});
     return c;
 }
 

@@ -176,7 +176,8 @@ Reply ApiTest::soloWin(const Login& who, std::int64_t startAt, std::string* matc
     const std::string id = start.value("match_id", "");
     if (matchId)
         *matchId = id;
-    const std::vector<int> picks = winningPicks(start.value("seed", std::int64_t{0}), 1);
+    const std::vector<int> picks =
+        winningPicks(std::stoll(start.value("seed", std::string("0"))), 1);
     std::string text;
     for (std::size_t i = 0; i < picks.size(); ++i)
         text += (i ? "," : "") + std::to_string(picks[i]);

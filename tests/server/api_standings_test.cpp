@@ -1,8 +1,6 @@
 // Counting, leaderboard scopes, leagues across a month boundary, the archive, presence, durability.
 #include "api_fixture.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -81,24 +79,6 @@ TEST_P(StandingsTest, LeaderboardScopesFollowTheRequester) {
         << row.dump();
 }
 
-std::string gunzip(const std::string& packed) {
-    z_stream z{};
-    inflateInit2(&z, 15 + 16);
-    std::string out;
-    char chunk[16384];
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    z.avail_in = static_cast<uInt>(packed.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(chunk);
-        z.avail_out = sizeof chunk;
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - z.avail_out);
-    }
-    inflateEnd(&z);
-    return rc == Z_STREAM_END ? out : "(not gzip)";
-}
-
 TEST_P(StandingsTest, LeaderboardIsGzippedWhenAskedAndAnsweredNotModifiedByItsTag) {
     const Login mara = user("E1001");
     const std::string me = std::to_string(mara.userId);
@@ -112,7 +92,7 @@ TEST_P(StandingsTest, LeaderboardIsGzippedWhenAskedAndAnsweredNotModifiedByItsTa
     ASSERT_EQ(packed.status, 200);
     EXPECT_EQ(header(packed, "content-encoding"), "gzip");
     EXPECT_EQ(header(plain, "content-encoding"), "");
-    EXPECT_EQ(gunzip(packed.body), plain.body);
+    EXPECT_EQ(testkit::gunzip(packed.body), plain.body);
     EXPECT_EQ(post("leaderboard", scope, "", midDecember, {"Accept-Encoding: gzip;q=0"}).body,
               plain.body)
         << "a coding refused with q=0 is not used";
@@ -138,8 +118,8 @@ TEST_P(StandingsTest, LeaderboardIsGzippedWhenAskedAndAnsweredNotModifiedByItsTa
                                {"Accept-Encoding: gzip", "If-None-Match: " + tag});
     EXPECT_EQ(changed.status, 200);
     EXPECT_NE(header(changed, "etag"), tag);
-    EXPECT_EQ(Json::parse(gunzip(changed.body))["data"][0]["won"], 1);
-    EXPECT_EQ(Json::parse(gunzip(changed.body))["data"][0]["played"], 2);
+    EXPECT_EQ(Json::parse(testkit::gunzip(changed.body))["data"][0]["won"], 1);
+    EXPECT_EQ(Json::parse(testkit::gunzip(changed.body))["data"][0]["played"], 2);
 }
 
 TEST_P(StandingsTest, AResultRecordedByAnotherServerOnTheSameStoreShows) {

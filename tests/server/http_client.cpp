@@ -2,6 +2,7 @@
 #include "http_client.h"
 
 #include <curl/curl.h>
+#include <zlib.h>
 
 #include <cctype>
 
@@ -109,6 +110,24 @@ Reply postForm(const std::string& url, const Fields& fields, const RequestOption
 Reply postRaw(const std::string& url, const std::string& body, const std::string& contentType,
               const RequestOptions& options) {
     return perform(url, &body, contentType, options);
+}
+
+std::string gunzip(const std::string& packed) {
+    z_stream z{};
+    inflateInit2(&z, 15 + 16);
+    std::string out;
+    char chunk[16384];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.avail_out = sizeof chunk;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - z.avail_out);
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? out : "(not gzip)";
 }
 
 }  // namespace testkit

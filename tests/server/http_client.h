@@ -34,4 +34,7 @@ Reply postRaw(const std::string& url, const std::string& body, const std::string
 
 std::string encodeForm(const Fields& fields);
 
+// The text of a gzip stream, or "(not gzip)".
+std::string gunzip(const std::string& packed);
+
 }  // namespace testkit

@@ -36,7 +36,7 @@ TEST_P(CheatTest, ReportsOfMatchesNeverPlayedOrNotWonCountNothing) {
     const std::string id = start.value("match_id", "");
     ASSERT_FALSE(id.empty()) << start.dump();
     std::string winning;
-    for (int pick : winningPicks(start.value("seed", std::int64_t{0}), 1))
+    for (int pick : winningPicks(std::stoll(start.value("seed", std::string("0"))), 1))
         winning += (winning.empty() ? "" : ",") + std::to_string(pick);
     ASSERT_FALSE(winning.empty());
     const std::string tobiasId = std::to_string(tobias.userId);

@@ -374,6 +374,38 @@ class Settings(unittest.TestCase):
             g.close()
 
 
+class DeviceServices(unittest.TestCase):
+    def test_vibration_on_its_switch_and_the_operators_page_in_a_new_tab(self):
+        g = Game("?id=E1006")
+        try:
+            g.signed_in_menu()
+            # The page's vibration is watched: the switch turned on again vibrates once.
+            g.page.evaluate("window.dvVibrations = []; navigator.vibrate = function(ms) "
+                            "{ window.dvVibrations.push(ms); return true; }", await_promise=False)
+            g.tap("Canvas/MainContainer/TabBar/ProfileTab")
+            g.tap("Canvas/Profile/SettingsButton")
+            switch = "Canvas/Settings/VibrationToggleRow/VibrationToggle"
+            g.tap(switch)
+            g.tap(switch)
+            time.sleep(0.5)
+            self.assertEqual(g.page.evaluate("window.dvVibrations", await_promise=False), [400])
+            g.tap("Canvas/Settings/CloseButton")
+            before = {t["id"] for t in BROWSER._json("/json/list")}
+            g.tap("Canvas/Profile/HowToPlayButton")
+            deadline, opened = time.time() + 10, []
+            while not opened and time.time() < deadline:
+                time.sleep(0.2)
+                opened = [t for t in BROWSER._json("/json/list")
+                          if t["id"] not in before and t.get("type") == "page"]
+            self.assertTrue(opened, "no new tab")
+            self.assertIn("/page/detail/", opened[0]["url"] or "")
+            BROWSER._json("/json/close/" + opened[0]["id"])
+            # The game's own page stays where it was.
+            self.assertTrue(g.find("Canvas/Profile")["active"])
+        finally:
+            g.close()
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()

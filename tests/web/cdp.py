@@ -49,7 +49,12 @@ class Browser:
     def _json(self, path, method="GET"):
         req = urllib.request.Request("http://127.0.0.1:%d%s" % (self.port, path), method=method)
         with urllib.request.urlopen(req, timeout=10) as r:
-            return json.loads(r.read().decode())
+            text = r.read().decode()
+        # Most answers are JSON; closing a target answers a line of text.
+        try:
+            return json.loads(text)
+        except ValueError:
+            return text
 
     def new_page(self):
         target = self._json("/json/new?about:blank", method="PUT")

@@ -1,6 +1,7 @@
 // What pictures cost in memory: large pictures shrunk while they are decoded, one picture for the
-// same bytes, a budget for pixels not yet drawn, pixels freed once the renderer holds them, and
-// the window drawn at its own resolution looking like the canvas.
+// same bytes, a budget for pixels not yet drawn, pixels freed once the renderer holds them, a
+// still window letting go of what it no longer shows, and the window drawn at its own resolution
+// looking like the canvas.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,6 +157,34 @@ TEST(PictureMemory, APictureThatGrowsFrameByFrameKeepsAFewSizesNotOneAFrame) {
     const std::size_t last = 200 * 100 * 4;
     EXPECT_LE(win.renderer().picture_bytes(), 4 * last);
     EXPECT_GE(win.renderer().picture_bytes(), last);
+}
+
+TEST(PictureMemory, AStillWindowKeepsWhatItShowsAndLetsGoOfWhatItNoLongerShows) {
+    engine::Engine eng;
+    engine::sdl::Window win(eng, {"still", 540, 960, false});
+    ASSERT_TRUE(win.ok());
+    engine::PictureRef p = engine::decode_picture(backendtest::make_png(64, 32, 40, 160, 90));
+    Object* box = picture_box(eng, p, {0, 0}, {400, 200});
+    auto still = [&](double seconds) {
+        const std::uint64_t unchanged = win.renderer().frames_unchanged();
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i)
+            ASSERT_TRUE(win.step(1.0 / 60));
+        EXPECT_GT(win.renderer().frames_unchanged(), unchanged + 60 * seconds - 5)
+            << "the window should have stood still";
+    };
+    ASSERT_TRUE(win.step(1.0 / 60));
+    const std::size_t shown = win.renderer().picture_bytes();
+    ASSERT_GT(shown, 0u);
+    // Frames that find nothing changed draw nothing; the picture and its stretched copy are what
+    // the window shows, and stay.
+    still(6);
+    EXPECT_EQ(win.renderer().picture_bytes(), shown);
+    // The screen moves on (a match left for the home screen) and then stands still: what it
+    // drew before goes all the same, though the picture itself is still held.
+    box->set_active(false);
+    ASSERT_TRUE(win.step(1.0 / 60));
+    still(6);
+    EXPECT_EQ(win.renderer().picture_bytes(), 0u);
 }
 
 TEST(PictureMemory, TheWindowAtItsOwnResolutionShowsWhatTheCanvasShows) {
