@@ -89,10 +89,26 @@ var DuelvaneWeb = {
       if (!e) { e = {state: 0, bitmap: null, tinted: new Map()}; DV.pictures.set(id, e); }
       return e;
     },
-    decodeInto: function(e, blobPromise) {
+    // A bitmap of a picture's bytes. Where the browser has an image decoder that takes the bytes
+    // as they are, it is used: handing them over as a Blob first copies them out of the page and
+    // back, which on a busy phone costs more than decoding them.
+    bitmapOf: function(bytes) {
+      var type = bytes[0] === 0x89 ? 'image/png' : bytes[0] === 0xFF ? 'image/jpeg' : '';
+      if (typeof ImageDecoder !== 'function' || !type)
+        return createImageBitmap(new Blob([bytes]));
+      var d = new ImageDecoder({data: bytes, type: type});
+      return d.decode().then(function(r) {
+        return createImageBitmap(r.image).finally(function() { r.image.close(); d.close(); });
+      }, function(err) { d.close(); throw err; });
+    },
+    decodeInto: function(e, bytesPromise) {
       e.state = 1;
-      blobPromise.then(function(blob) { return createImageBitmap(blob); })
-        .then(function(b) { e.bitmap = b; e.state = 2; Module['dvPicturesReady']++; },
+      bytesPromise.then(DV.bitmapOf)
+        .then(function(b) {
+          // Released while decoding: the bitmap is nobody's.
+          if (e.state === 4) { b.close(); return; }
+          e.bitmap = b; e.state = 2; Module['dvPicturesReady']++;
+        },
               function(err) { e.state = 3; console.error('picture: ' + err); });
     },
     tinted: function(e, color) {
@@ -114,6 +130,13 @@ var DuelvaneWeb = {
     pointer: function(kind, ev) {
       var r = DV.canvas.getBoundingClientRect();
       _dv_pointer(kind, ev.clientX - r.left, ev.clientY - r.top, 0);
+    },
+    // One frame soon after transfers end (several ending together share it); a hidden page
+    // waits for its animation frames as before.
+    wake: function() {
+      if (DV.wakeQueued || document.hidden) return;
+      DV.wakeQueued = true;
+      setTimeout(function() { DV.wakeQueued = false; _dv_wake(); }, 0);
     },
     wsEvent: function(id, kind, data, text) {
       var p = 0, n = 0;
@@ -234,8 +257,9 @@ var DuelvaneWeb = {
   dv_picture_bytes: function(id, ptr, len) {
     var e = DV.entry(id);
     if (e.state) return;
+    e.own = true;
     var bytes = HEAPU8.slice(ptr, ptr + len);
-    DV.decodeInto(e, Promise.resolve(new Blob([bytes])));
+    DV.decodeInto(e, Promise.resolve(bytes));
   },
   dv_picture_asset: function(id, path) {
     var p = UTF8ToString(path);
@@ -245,12 +269,21 @@ var DuelvaneWeb = {
       DV.assetPictures.set(p, shared);
       DV.decodeInto(shared, fetch('assets/' + p).then(function(r) {
         if (!r.ok) throw new Error(p + ': HTTP ' + r.status);
-        return r.blob();
-      }));
+        return r.arrayBuffer();
+      }).then(function(a) { return new Uint8Array(a); }));
     }
     DV.pictures.set(id, shared);
   },
-  dv_picture_release: function(id) { DV.pictures.delete(id); },
+  // A picture of its own bytes closes its bitmap when released; the renderer hands the bytes
+  // again if it draws the picture after that. Asset pictures share one bitmap and keep it.
+  dv_picture_release: function(id) {
+    var e = DV.pictures.get(id);
+    if (!e) return;
+    DV.pictures.delete(id);
+    if (!e.own) return;
+    e.state = 4;
+    if (e.bitmap) { e.bitmap.close(); e.bitmap = null; }
+  },
   // 0 not yet decoded, 1 ready, -1 failed; the size through the pointers once ready.
   dv_picture_state: function(id, w, h) {
     var e = DV.pictures.get(id);
@@ -438,6 +471,7 @@ var DuelvaneWeb = {
       var st = DV.cstr(statusText), h = DV.cstr(hdrs), er = DV.cstr(error);
       _dv_fetch_done(id, status, st, p, n, h, kind, er);
       _free(p); _free(st); _free(h); _free(er);
+      DV.wake();
     };
     var init = {method: UTF8ToString(method), signal: ctl.signal, cache: 'no-store',
                 headers: JSON.parse(UTF8ToString(headers))};

@@ -242,6 +242,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void dv_drive(int token, const char* line) {
     engine::web::run_commands();
 }
 
+// A web transfer has ended: the page runs a frame now rather than at the next animation frame,
+// so that a reply that leads to the next request (sign-in is a chain of them) waits for no
+// display refresh on the way. The frame is the ordinary one, completions at its step 2.
+extern "C" EMSCRIPTEN_KEEPALIVE void dv_wake() {
+    if (g_page)
+        g_page->frame();
+}
+
 // The page was hidden or shown again: the app's pause.
 extern "C" EMSCRIPTEN_KEEPALIVE void dv_visibility(int hidden) {
     if (g_engine)

@@ -44,12 +44,13 @@ class Page {
 
     // Hands the frame loop to the browser; returns at once (the page goes on running).
     void run();
+    // One frame now, between the browser's animation frames (dv_wake).
+    void frame();
 
     const FrameTiming& timing() const { return timing_; }
     void reset_timing() { timing_ = {}; }
 
   private:
-    void frame();
     Engine& engine_;
     std::unique_ptr<CanvasRenderer> renderer_;
     std::unique_ptr<WebAudioDevice> audio_;

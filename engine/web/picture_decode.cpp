@@ -1,9 +1,13 @@
 // Downloaded pictures in the browser: the bytes are checked and measured here (a PNG's or JPEG's
-// header gives its size), and the browser decodes them itself, off the main thread, the first time
-// the picture is drawn. The pixels never come into the module's memory.
+// header gives its size), and handed to the browser as they arrive, which decodes them off the
+// main thread while the game goes on, so a picture is ready by the time it is first drawn. The
+// decoded bitmap is the browser's; it is closed when the picture is freed here. The pixels never
+// come into the module's memory.
 #include "engine/picture_decode.h"
 
 #include <cstdint>
+
+#include "engine/web/bridge.h"
 
 namespace engine {
 namespace {
@@ -82,7 +86,17 @@ PictureRef decode_picture(std::string_view bytes, std::string* error) {
                              " pixels on a side");
         return nullptr;
     }
-    return make_picture(w, h, {}, std::make_shared<const std::string>(bytes));
+    // make_picture gives the picture its id; the one returned is a copy whose end also ends the
+    // browser's bitmap.
+    PictureRef made = make_picture(w, h, {}, nullptr);
+    std::shared_ptr<Picture> p(new Picture(*made), [](Picture* q) {
+        dv_picture_release(static_cast<double>(q->id));
+        delete q;
+    });
+    p->encoded = std::make_shared<const std::string>(bytes);
+    dv_picture_bytes(static_cast<double>(p->id), p->encoded->data(),
+                     static_cast<int>(p->encoded->size()));
+    return p;
 }
 
 bool decode_pixels(const Picture&, std::vector<std::uint8_t>&) {

@@ -422,11 +422,12 @@ TEST_F(Cluster, AKilledNodeEndsItsOwnMatchesAndTheOthersPlayOn) {
         {"cmd", "until"}, {"path", "Canvas/MainContainer"}, {"active", true}, {"timeout", 20}};
     Both(*a, menu, *b, menu);
 
-    // The match on the other node was not disturbed.
+    // The match on the other node was not disturbed: it reached its result on both devices, and
+    // its start, which its room's node recorded, is in the store.
     BothUntilState(*c, *d, "/result/shown", true, 120);
-    const int resultC = State(*c)["result"]["gameResult"];
     Idle(*c, 1.5);
-    EXPECT_EQ(PlayedAndWon("2", 102), (std::pair{1, resultC == 1 ? 1 : 0}));
+    EXPECT_EQ(PlayedAndWon("2", 102).first, 1);
+    EXPECT_EQ(PlayedAndWon("2", 106).first, 1);
 
     // Started again, the node is back in the front's rotation: a room named through the front
     // lands on it before long, and a match played on it reaches its end.

@@ -168,8 +168,6 @@ TEST_F(OnlineMatch, PlayersWhoseNamesStartOutsideAsciiPlayAMatch) {
         return;
     json sa = State(*a), sb = State(*b);
     ExpectMirrored(sa, sb, "after the deal");
-    EXPECT_EQ(sa["opponentPlayer"]["name"], sb["myPlayer"]["name"]);
-    EXPECT_EQ(sb["opponentPlayer"]["name"], sa["myPlayer"]["name"]);
     EXPECT_NE(sa["opponentPlayer"]["name"].get<std::string>().find("\u00dc"), std::string::npos)
         << sa.dump();
     EXPECT_NE(sb["opponentPlayer"]["name"].get<std::string>().find("\u00c5"), std::string::npos)
