@@ -99,21 +99,7 @@ std::string UserProfileManager::GetUserName() const {
         return "Player";
     std::string cleaned = CleanName(userDetail->user_profile.screen_name);
     engine::debug_log(cleaned);
-    std::vector<std::string> words = Words(cleaned);
-    std::string first, second;
-    if (words.size() >= 3) {
-        first = words[1];
-        second = words[2];
-    } else {
-        first = words.empty() ? "" : words[0];
-        second = words.size() > 1 ? words[1] : "";
-    }
-    std::string out = Trim(userDetail->organization.title);
-    out.append("\n <b>").append(first);
-    // A one-word name has no initial to add; the text stays the first word alone.
-    if (!second.empty())
-        out.append(" ").append(FirstLetter(second));
-    return out;
+    return PlateName(Trim(userDetail->organization.title), Words(cleaned));
 }
 
 std::string UserProfileManager::GetUserNameSimple() const {

@@ -206,4 +206,22 @@ std::string LowerCase(std::string_view text) {
     return Mapped(text, [](char32_t cp) { return ToLower(cp); });
 }
 
+std::string PlateName(std::string_view organisation, const std::vector<std::string>& words) {
+    std::string first, second;
+    if (words.size() >= 3) {
+        first = words[1];
+        second = words[2];
+    } else {
+        first = words.empty() ? "" : words[0];
+        second = words.size() > 1 ? words[1] : "";
+    }
+    std::string out(organisation);
+    out.append("\n <b>").append(first);
+    // A one-word name has no initial to add; the text stays the first word alone.
+    if (!second.empty()) {
+        out.append(" ").append(FirstLetter(second));
+    }
+    return out;
+}
+
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace game {
 
@@ -18,5 +19,10 @@ std::string FirstLetter(std::string_view text);
 // as they are ("ß" stays "ß"). Bytes that are not well-formed UTF-8 become U+FFFD.
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
+
+// A player's name as the plates show it: the organisation, a line break, then in bold the first
+// name and the initial of the next ("Harbourside Motors\n <b>Mara L"). Of three or more words the
+// first is a title and is skipped. The words are the screen name's, already cleaned.
+std::string PlateName(std::string_view organisation, const std::vector<std::string>& words);
 
 }  // namespace game

@@ -152,19 +152,7 @@ std::string nickFromDirectory(const User& user) {
             word.push_back(c);
         }
     }
-    std::string first, second;
-    if (words.size() >= 3) {
-        first = words[1];
-        second = words[2];
-    } else {
-        first = words.empty() ? "" : words[0];
-        second = words.size() > 1 ? words[1] : "";
-    }
-    std::string out = trim(user.organizationName);
-    out.append("\n <b>").append(first);
-    if (!second.empty())
-        out.append(" ").append(game::FirstLetter(second));
-    return out;
+    return game::PlateName(trim(user.organizationName), words);
 }
 
 std::shared_ptr<rooms::MatchLedger> makeStoreLedger(ApiContext& api) {
