@@ -51,7 +51,9 @@ std::int64_t timerSeconds(const std::string& text) {
     return minutes && seconds ? *minutes * 60 + *seconds : 0;
 }
 
-game::CardRecord recordOf(const Card& card) {
+}  // namespace
+
+game::CardRecord cardRecordOf(const Card& card) {
     game::CardRecord r;
     r.id = game::CardId(static_cast<std::int32_t>(card.id));
     r.values = {static_cast<float>(card.startPrice),   static_cast<float>(card.maximumRange),
@@ -59,8 +61,6 @@ game::CardRecord recordOf(const Card& card) {
                 static_cast<float>(card.power),        static_cast<float>(card.bootCapacity)};
     return r;
 }
-
-}  // namespace
 
 SoloVerdict checkSoloWin(ApiContext& api, const MatchRecord& match, const Form& form,
                          std::int64_t now) {
@@ -71,7 +71,7 @@ SoloVerdict checkSoloWin(ApiContext& api, const MatchRecord& match, const Form& 
     const auto count = parseWhole(setting(settings, match.gameType == 1 ? "mini" : "classic"));
     std::vector<game::CardRecord> catalogue;
     for (const Card& card : api.store.activeCards())
-        catalogue.push_back(recordOf(card));
+        catalogue.push_back(cardRecordOf(card));
     const game::SoloReplay replay =
         game::ReplaySoloMatch(catalogue, static_cast<int>(count.value_or(0)),
                               static_cast<std::uint64_t>(match.seed), *picks);

@@ -4,6 +4,7 @@
 #include "server/api/clock.h"
 
 #include "game/core/Letters.h"
+#include "server/api/solo_check.h"
 
 #include <cctype>
 #include <chrono>
@@ -76,15 +77,8 @@ class StoreLedger final : public rooms::MatchLedger {
         std::lock_guard lock(mutex_);
         if (!rules_) {
             rooms::MatchRules r;
-            for (const Card& card : api_.store.activeCards()) {
-                game::CardRecord c;
-                c.id = game::CardId(static_cast<std::int32_t>(card.id));
-                c.values = {
-                    static_cast<float>(card.startPrice),   static_cast<float>(card.maximumRange),
-                    static_cast<float>(card.chargingTime), static_cast<float>(card.batteryCapacity),
-                    static_cast<float>(card.power),        static_cast<float>(card.bootCapacity)};
-                r.catalogue.push_back(c);
-            }
+            for (const Card& card : api_.store.activeCards())
+                r.catalogue.push_back(cardRecordOf(card));
             const GameSettingList settings = api_.store.gameSettings();
             r.classicCards = static_cast<int>(parseWhole(setting(settings, "classic")).value_or(0));
             r.miniCards = static_cast<int>(parseWhole(setting(settings, "mini")).value_or(0));
